@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace veyra {
+
+// The player's settings and the data locations, read at start-up.
+struct Settings {
+    std::string LoginName;
+    std::string LoginPassword;
+    std::int16_t ServerPort = 0;
+    std::string ServerHost;
+    std::uint8_t NoSound = 0;
+    std::uint8_t NoMusic = 0;
+    std::string SoundFolder; // ends with a separator
+    std::string MapsFolder;  // ends with a separator
+    std::int16_t LastMap = 0;
+};
+
+// The application folder with a trailing '/'.
+std::string ApplicationFolder();
+
+void ReadSettings(Settings& settings, const std::string& path);
+// Writes Name, Password, Port, NoMusic, NoSound; the file is readable by its owner only.
+void SaveSettings(const Settings& settings, const std::string& path);
+void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path);
+void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path);
+
+} // namespace veyra
