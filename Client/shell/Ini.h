@@ -18,9 +18,10 @@ std::string GetSetting(const std::string& path, std::string_view section, std::s
 bool WriteSetting(const std::string& path, std::string_view section, std::string_view key,
                   std::string_view value);
 
-// Several keys of one section in one atomic rewrite, in the order given.
+// Several keys of one section in one atomic rewrite, in the order given. ownerOnly makes the file
+// readable by its owner only (a file that already is stays so).
 bool WriteSettings(const std::string& path, std::string_view section,
-                   const std::vector<std::pair<std::string, std::string>>& keyValues);
+                   const std::vector<std::pair<std::string, std::string>>& keyValues, bool ownerOnly = false);
 
 // True when an ordinary file of exactly that path exists (hidden files, whose name starts with a dot,
 // do not count); with includeDirectories, a directory counts too.

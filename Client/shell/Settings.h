@@ -21,7 +21,8 @@ struct Settings {
 std::string ApplicationFolder();
 
 void ReadSettings(Settings& settings, const std::string& path);
-// Writes Name, Password, Port, NoMusic, NoSound; the file is readable by its owner only.
+// Writes Name, Password (always empty: the password lives in the secret store), Port, NoMusic, NoSound;
+// the file is readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path);
 void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path);

@@ -1,0 +1,74 @@
+#include "shell/Settings.h"
+
+#include "shell/Ini.h"
+#include "shell/Numbers.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace veyra {
+namespace {
+
+constexpr const char* Section = "INIT";
+
+// The folder without its trailing separator, then the index's Path value, which carries its own
+// separators ("\Sounds\"): written for the Windows layout, read here with forward slashes.
+std::string FolderFromIndex(const std::string& appFolder, const std::string& value)
+{
+    std::string base = appFolder;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + NativePath(value);
+}
+
+} // namespace
+
+std::string ApplicationFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return "./";
+    std::string path(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+void ReadSettings(Settings& settings, const std::string& path)
+{
+    const IniDocument ini = IniDocument::Load(path);
+    settings.NoSound = LenientByte(ini.Get(Section, "NoSound"));
+    settings.NoMusic = LenientByte(ini.Get(Section, "NoMusic"));
+    settings.LoginName = ini.Get(Section, "Name");
+    settings.LoginPassword = ini.Get(Section, "Password");
+    settings.ServerPort = LenientInt16(ini.Get(Section, "Port"));
+    if (settings.ServerPort == 0)
+        settings.ServerPort = 7777;
+}
+
+void SaveSettings(const Settings& settings, const std::string& path)
+{
+    // The password never goes to this file: it is kept in the desktop's secret store by the connect
+    // dialog. The file is the player's own, so it is kept readable by its owner only.
+    WriteSettings(path, Section,
+                  {{"Name", settings.LoginName},
+                   {"Password", ""},
+                   {"Port", SettingNumber(settings.ServerPort)},
+                   {"NoMusic", SettingNumber(settings.NoMusic)},
+                   {"NoSound", SettingNumber(settings.NoSound)}},
+                  /*ownerOnly=*/true);
+}
+
+void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path)
+{
+    settings.SoundFolder = FolderFromIndex(appFolder, GetSetting(path, Section, "Path"));
+}
+
+void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path)
+{
+    const IniDocument ini = IniDocument::Load(path);
+    settings.MapsFolder = FolderFromIndex(appFolder, ini.Get(Section, "Path"));
+    settings.LastMap = LenientInt16(ini.Get(Section, "LastMap"));
+}
+
+} // namespace veyra

@@ -1,0 +1,81 @@
+#include "shell/Numbers.h"
+#include "shell/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace veyra;
+
+TEST(Numbers, LenientReadingTakesTheLongestLeadingNumber)
+{
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12", 12},    {" 12", 12},  {"12abc", 12}, {"", 0},      {"abc", 0},  {"-3", -3},
+        {"2.5", 2.5},  {".5", 0.5},  {"5.", 5},     {"-", 0},     {"+7", 7},   {"1 2", 1},
+        {"0x10", 0},   {"1e3", 1},   {"  -0.25x", -0.25},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ReadNumberLenient(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Numbers, StrictReadingNeedsTheWholeText)
+{
+    EXPECT_EQ(ReadNumberStrict("12"), 12.0);
+    EXPECT_EQ(ReadNumberStrict(" 12 "), 12.0);
+    EXPECT_EQ(ReadNumberStrict("-3"), -3.0);
+    for (const char* bad : {"", " ", "12abc", "abc", "1 2", "-", "0x10", "1e3", "12,"})
+        EXPECT_FALSE(ReadNumberStrict(bad).has_value()) << '"' << bad << '"';
+}
+
+TEST(Numbers, HalvesRoundToTheEvenNeighbour)
+{
+    struct Case {
+        double in;
+        double out;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4, 2}, {2.6, 3}, {-3.5, -4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+    EXPECT_EQ(LenientInt16("2.5"), 2);
+    EXPECT_EQ(LenientInt16("3.5"), 4);
+}
+
+TEST(Numbers, NarrowingRefusesWhatDoesNotFit)
+{
+    EXPECT_EQ(StrictByte("255"), 255);
+    EXPECT_FALSE(StrictByte("256"));
+    EXPECT_FALSE(StrictByte("-1"));
+    EXPECT_EQ(StrictInt16("-32768"), -32768);
+    EXPECT_FALSE(StrictInt16("32768"));
+    EXPECT_EQ(StrictInt32("2147483647"), 2147483647);
+    EXPECT_FALSE(StrictInt32("2147483648"));
+    EXPECT_FALSE(StrictInt32("99999999999999999999999"));
+    EXPECT_EQ(LenientByte("300"), 0); // out of range reads as 0 rather than wrapping
+    EXPECT_EQ(LenientInt16("70000"), 0);
+}
+
+TEST(Numbers, SettingNumbersCarryOneLeadingBlankWhenNotNegative)
+{
+    EXPECT_EQ(SettingNumber(7777), " 7777");
+    EXPECT_EQ(SettingNumber(0), " 0");
+    EXPECT_EQ(SettingNumber(-3), "-3");
+}
+
+TEST(Random, RangeOneToThreeYieldsOnlyOneTwoOrThree)
+{
+    std::set<int> seen;
+    for (int i = 0; i < 3000; ++i) {
+        const int v = static_cast<int>(RandomRange(1, 3));
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 3);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+
+    // The edges of the source: 0 gives low, the largest double below 1 still stays below high + 1.
+    EXPECT_EQ(static_cast<int>(RandomRange(1, 3, [] { return 0.0; })), 1);
+    EXPECT_EQ(static_cast<int>(RandomRange(1, 3, [] { return 0.99999999999; })), 3);
+    EXPECT_EQ(static_cast<int>(RandomRange(1, 400, [] { return 0.9999999999; })), 400);
+}

@@ -1,0 +1,63 @@
+#include "shell/Ini.h"
+#include "shell/Settings.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace veyra;
+
+TEST(Settings, PortReadsLenientlyAndZeroOrGarbageBecomes7777)
+{
+    struct Case {
+        const char* line;
+        int port;
+    } cases[] = {{"Port= 7777", 7777}, {"Port=0", 7777}, {"Port=abc", 7777}, {"", 7777},
+                 {"Port=8080", 8080},   {"Port= 81.5", 82}, {"Port=4000x", 4000}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFileAtomically(dir.File("Veyra.ini"), std::string("[INIT]\r\n") + c.line + "\r\n"));
+        Settings s;
+        ReadSettings(s, dir.File("Veyra.ini"));
+        EXPECT_EQ(s.ServerPort, c.port) << c.line;
+    }
+}
+
+TEST(Settings, SaveWritesTheKeysInOrderWithoutThePasswordAndPrivately)
+{
+    TempDir dir;
+    Settings s;
+    s.LoginName = "Ayla";
+    s.LoginPassword = "secret";
+    s.ServerPort = 7777;
+    s.ServerHost = "localhost";
+    SaveSettings(s, dir.File("Veyra.ini"));
+
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(dir.File("Veyra.ini"), text));
+    EXPECT_EQ(text, "[INIT]\r\nName=Ayla\r\nPassword=\r\nPort= 7777\r\nNoMusic= 0\r\nNoSound= 0\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("Veyra.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    Settings back;
+    ReadSettings(back, dir.File("Veyra.ini"));
+    EXPECT_EQ(back.LoginName, "Ayla");
+    EXPECT_EQ(back.ServerPort, 7777);
+    EXPECT_EQ(back.NoSound, 0);
+    EXPECT_EQ(back.ServerHost, "");
+}
+
+TEST(Settings, SoundAndMapIndexesBuildFoldersFromTheApplicationFolder)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Sound.dat"), "[INIT]\r\nPath=\\Sounds\\\r\n"));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Map.dat"), "[INIT]\r\nPath=\\Maps\\\r\nLastMap= 12\r\n"));
+    Settings s;
+    ReadSoundIndex(s, "/opt/game/", dir.File("Sound.dat"));
+    ReadMapIndex(s, "/opt/game/", dir.File("Map.dat"));
+    EXPECT_EQ(s.SoundFolder, "/opt/game/Sounds/");
+    EXPECT_EQ(s.MapsFolder, "/opt/game/Maps/");
+    EXPECT_EQ(s.LastMap, 12);
+}
