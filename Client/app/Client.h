@@ -1,0 +1,34 @@
+#pragma once
+// The one object that owns every table of the client. Each module keeps its state in one plain struct,
+// created once here with its fixed sizes; tests build a fresh Client (or just the module they need).
+#include "shell/Settings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace veyra {
+
+// The program's own version: shown on the splash window and sent in the login message.
+inline constexpr int VersionMajor = 0;
+inline constexpr int VersionMinor = 2;
+inline constexpr int VersionRevision = 0;
+
+struct ScreenRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+struct Client {
+    std::string AppFolder; // ends with '/'
+    Settings settings;
+
+    bool ClientRunning = true;
+    bool InGame = false;
+    ScreenRect ViewScreenRect;            // the map view on the screen, recomputed every loop turn
+    std::int16_t PositionRequestCountdown = 0; // drawn frames left until "RPU"
+};
+
+} // namespace veyra
