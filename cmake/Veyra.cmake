@@ -5,7 +5,11 @@ set(VEYRA_GAME_DIR ${CMAKE_BINARY_DIR}/game CACHE PATH "Runnable game folder")
 # Test material that the project did not write, beside the checkout.
 set(VEYRA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared test material")
 
-if(VEYRA_SANITIZE)
+if(VEYRA_FUZZ)
+  # Everything is instrumented for coverage; only the fuzz programs link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VEYRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
