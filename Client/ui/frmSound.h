@@ -1,0 +1,44 @@
+#pragma once
+// The sound settings dialog: wave sounds and music off or on, and the music volume. Not modal; closing
+// it saves the settings file.
+#include <QWidget>
+
+#include <string>
+
+class QCheckBox;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QScrollBar;
+
+namespace veyra {
+
+struct Audio;
+struct Settings;
+
+class frmSound : public QWidget {
+public:
+    // audio and settings belong to the client and must outlive the dialog; settingsPath is the player's
+    // "Veyra.ini".
+    frmSound(Audio& audio, Settings& settings, std::string settingsPath, QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void WaveOffChkClick();
+    void MIDIOffChkClick();
+    void ShowVolume();
+
+    Audio& audio_;
+    Settings& settings_;
+    std::string settingsPath_;
+
+    QGroupBox* frmFrame;
+    QLabel* lblLabel;
+    QScrollBar* hsbVolume;
+    QCheckBox* WaveOffChk;
+    QCheckBox* MIDIOffChk;
+};
+
+} // namespace veyra

@@ -1,0 +1,250 @@
+// The game's real sound output, driven through SDL's dummy driver (silent, in real time) and its disk
+// driver, which writes every mixed sample to a file that the tests then inspect.
+#include "AudioTestSupport.h"
+
+#include "audio/Music.h"
+#include "audio/SdlAudio.h"
+#include "audio/Sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace veyra {
+namespace {
+
+using namespace veyra::test;
+
+// An 8-bit mono sine tone: rate and format differ from the device's, so playing it needs conversion.
+std::string ToneWave(double seconds, double frequency, std::uint32_t rate = 11025)
+{
+    std::string samples;
+    const int count = static_cast<int>(seconds * rate);
+    for (int i = 0; i < count; ++i)
+        samples += static_cast<char>(128 + std::lround(100 * std::sin(2 * M_PI * frequency * i / rate)));
+    return PcmWave(1, rate, 8, samples);
+}
+
+// A Standard MIDI File of one track: a C major chord held for half a second.
+std::string ChordMidi()
+{
+    const std::string events = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + // 120 beats a minute
+                               std::string("\x00\xC0\x00", 3) +                 // piano
+                               std::string("\x00\x90\x3C\x64\x00\x90\x40\x64\x00\x90\x43\x64", 12) +
+                               std::string("\x83\x60\x80\x3C\x40\x00\x80\x40\x40\x00\x80\x43\x40", 13) +
+                               std::string("\x00\xFF\x2F\x00", 4);
+    return std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk" +
+           std::string{char(0), char(0), char(0), static_cast<char>(events.size())} + events;
+}
+
+// The left channel of what the disk driver wrote, as numbers from -1 to 1.
+struct Recording {
+    int rate = 0;
+    std::vector<double> left;
+
+    std::size_t Loud(double threshold) const
+    {
+        std::size_t n = 0;
+        for (double v : left)
+            n += std::fabs(v) > threshold;
+        return n;
+    }
+};
+
+class AudioOutput : public ::testing::Test {
+protected:
+    void UseDiskDriver()
+    {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", (dir.Path() / "out.raw").c_str(), 1);
+        ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+    }
+
+    void Open()
+    {
+        OpenWaveDevice(audio);
+        ASSERT_TRUE(audio.Device) << SDL_GetError();
+        ASSERT_TRUE(audio.Player);
+        ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+        settings.SoundFolder = dir.Folder();
+    }
+
+    // Closes the output and reads the disk driver's file.
+    Recording CloseAndRead()
+    {
+        CloseWaveDevice(audio);
+        std::string raw;
+        std::ifstream in(dir.Path() / "out.raw", std::ios::binary);
+        raw.assign(std::istreambuf_iterator<char>(in), {});
+        Recording rec;
+        rec.rate = rate;
+        if (format == AUDIO_S16SYS) {
+            for (std::size_t i = 0; i + 2 <= raw.size(); i += 2 * channels) {
+                std::int16_t s;
+                std::memcpy(&s, raw.data() + i, 2);
+                rec.left.push_back(s / 32768.0);
+            }
+        } else if (format == AUDIO_F32SYS) {
+            for (std::size_t i = 0; i + 4 <= raw.size(); i += 4 * channels) {
+                float s;
+                std::memcpy(&s, raw.data() + i, 4);
+                rec.left.push_back(s);
+            }
+        } else {
+            ADD_FAILURE() << "device format " << format << " not understood by the test";
+        }
+        return rec;
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 20) {
+            if (done())
+                return true;
+            SDL_Delay(20);
+        }
+        return done();
+    }
+
+    void TearDown() override { CloseWaveDevice(audio); }
+
+    TempDir dir;
+    Settings settings;
+    Audio audio;
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+};
+
+TEST_F(AudioOutput, ASilentOutputWritesOnlySilence)
+{
+    UseDiskDriver();
+    Open();
+    SDL_Delay(300);
+    const Recording rec = CloseAndRead();
+    EXPECT_GT(rec.left.size(), static_cast<std::size_t>(rec.rate / 10));
+    EXPECT_EQ(rec.Loud(0.0), 0u);
+}
+
+TEST_F(AudioOutput, AWaveComesOutAtItsOwnPitch)
+{
+    UseDiskDriver();
+    Open();
+    WriteFile(dir.Path() / "Snd3.wav", ToneWave(0.5, 441.0));
+    PlaySoundNumber(audio, settings, 3);
+    ASSERT_TRUE(audio.SoundBuffers[0]);
+    EXPECT_TRUE(audio.SoundBuffers[0]->IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return !audio.SoundBuffers[0]->IsPlaying(); }, 3000));
+    SDL_Delay(100);
+    const Recording rec = CloseAndRead();
+
+    // The tone lasts half a second wherever it lands in the file; its zero crossings give its pitch.
+    std::size_t first = 0;
+    while (first < rec.left.size() && std::fabs(rec.left[first]) < 0.05)
+        ++first;
+    std::size_t last = rec.left.size();
+    while (last > first && std::fabs(rec.left[last - 1]) < 0.05)
+        --last;
+    ASSERT_LT(first, last) << "nothing audible was written";
+    const double seconds = double(last - first) / rec.rate;
+    EXPECT_NEAR(seconds, 0.5, 0.05);
+    int crossings = 0;
+    for (std::size_t i = first + 1; i < last; ++i)
+        crossings += (rec.left[i - 1] < 0) != (rec.left[i] < 0);
+    EXPECT_NEAR(crossings / (2 * seconds), 441.0, 441.0 * 0.03);
+}
+
+TEST_F(AudioOutput, AMidiPieceComesOutAndItsEndIsSeen)
+{
+    UseDiskDriver();
+    Open();
+    WriteFile(dir.Path() / "Mus1.mid", ChordMidi());
+    StartMusic(audio, settings);
+    EXPECT_FALSE(audio.Player->AtEnd());
+    ASSERT_TRUE(WaitFor([&] { return audio.Player->AtEnd(); }, 8000)) << "the piece never ended";
+
+    // Mode 1: the status tick starts the piece again.
+    MusicStatusTick(audio, settings);
+    EXPECT_FALSE(audio.Player->AtEnd());
+    SDL_Delay(200);
+    const Recording rec = CloseAndRead();
+    EXPECT_GT(rec.Loud(0.01), static_cast<std::size_t>(rec.rate / 10));
+}
+
+TEST_F(AudioOutput, ARealMidiFileComesOut)
+{
+    const std::string piece = "/usr/share/planetblupi/music/music000.mid";
+    if (!std::filesystem::exists(piece))
+        GTEST_SKIP() << piece << " is missing: install planetblupi-music-midi (scripts/deps)";
+    UseDiskDriver();
+    Open();
+    PlayMidi(audio, piece);
+    SDL_Delay(1500);
+    EXPECT_FALSE(audio.Player->AtEnd());
+    StopMusic(audio);
+    const Recording rec = CloseAndRead();
+    EXPECT_GT(rec.Loud(0.01), static_cast<std::size_t>(rec.rate / 10));
+}
+
+TEST_F(AudioOutput, EightChannelsStandForTheEightSlots)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Open();
+    WriteFile(dir.Path() / "Snd1.wav", ToneWave(0.2, 300.0));
+    WriteFile(dir.Path() / "Snd2.wav", "RIFF" + Le32(4) + "WAVE");
+    PlaySoundNumber(audio, settings, 2); // unreadable
+    PlaySoundNumber(audio, settings, 7); // missing
+    EXPECT_FALSE(audio.SoundBuffers[0]);
+
+    for (int i = 0; i < 9; ++i)
+        PlaySoundNumber(audio, settings, 1);
+    for (int slot = 0; slot < SoundSlotCount; ++slot) {
+        ASSERT_TRUE(audio.SoundBuffers[slot]) << slot;
+        EXPECT_TRUE(audio.SoundBuffers[slot]->IsPlaying()) << slot;
+        EXPECT_NE(Mix_Playing(slot), 0) << slot;
+    }
+    EXPECT_EQ(Mix_Playing(-1), SoundSlotCount);
+
+    ASSERT_TRUE(WaitFor([&] { return Mix_Playing(-1) == 0; }, 3000));
+    for (const auto& buffer : audio.SoundBuffers)
+        EXPECT_TRUE(buffer); // finished, but kept until the next tick
+    AmbientTick(audio, settings);
+    for (const auto& buffer : audio.SoundBuffers)
+        EXPECT_FALSE(buffer);
+
+    // A piece that cannot be opened is not playing, nor at its end, and harms nothing.
+    PlayMidi(audio, (dir.Path() / "Mus9.mid").string());
+    EXPECT_FALSE(audio.Player->AtEnd());
+    StopMusic(audio);
+}
+
+TEST_F(AudioOutput, NoOutputDeviceMeansSilenceNotFailure)
+{
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    OpenWaveDevice(audio);
+    EXPECT_FALSE(audio.Device);
+    EXPECT_FALSE(audio.Player);
+    settings.SoundFolder = dir.Folder();
+    WriteFile(dir.Path() / "Snd1.wav", ToneWave(0.1, 300.0));
+    PlaySoundNumber(audio, settings, 1);
+    StartMusic(audio, settings);
+    MusicStatusTick(audio, settings);
+    EXPECT_FALSE(audio.SoundBuffers[0]);
+}
+
+TEST(AudioOutputVolume, MidiVolumeWordMapsOntoTheMusicVolume)
+{
+    EXPECT_EQ(MixVolumeFromWord(0), 0);
+    EXPECT_EQ(MixVolumeFromWord(0xFFFEFFFEu), MIX_MAX_VOLUME);
+    EXPECT_EQ(MixVolumeFromWord(0x7D007D00u), 63);
+    EXPECT_EQ(MixVolumeFromWord(0xFFFF0000u), 64); // the two channels are averaged
+}
+
+} // namespace
+} // namespace veyra
