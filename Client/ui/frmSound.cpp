@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace veyra {
 namespace {
 
@@ -61,11 +63,14 @@ frmSound::frmSound(Audio& audio, Settings& settings, std::string settingsPath, Q
 
     WaveOffChk = new QCheckBox(QStringLiteral("Waves Off"), this);
     WaveOffChk->setObjectName(QStringLiteral("WaveOffChk"));
-    WaveOffChk->setGeometry(12, 84, 73, 17);
-
     MIDIOffChk = new QCheckBox(QStringLiteral("MIDIs Off"), this);
     MIDIOffChk->setObjectName(QStringLiteral("MIDIOffChk"));
-    MIDIOffChk->setGeometry(100, 84, 73, 17);
+    // 12 pt text with its tick box does not fit the classic 73 pixels, and "Waves" without "Off" says
+    // the opposite of what a tick means: each box is as wide as its text needs, and the second moves
+    // right only as far as the first requires.
+    const int waveWidth = std::max(73, WaveOffChk->sizeHint().width());
+    WaveOffChk->setGeometry(12, 84, waveWidth, 17);
+    MIDIOffChk->setGeometry(std::max(100, 12 + waveWidth + 12), 84, std::max(73, MIDIOffChk->sizeHint().width()), 17);
 
     // Load: the boxes show the flags; the bar shows the last volume set here, or is disabled with music
     // off.

@@ -85,8 +85,6 @@ TEST_F(AudioDialog, ControlsSitWhereTheyBelong)
         {"frmFrame", {5, 4, 266, 108}, "Volume Control"},
         {"lblLabel", {9, 19, 41, 17}, "MIDI"},
         {"hsbVolume", {56, 21, 200, 15}, {}},
-        {"WaveOffChk", {12, 84, 73, 17}, "Waves Off"},
-        {"MIDIOffChk", {100, 84, 73, 17}, "MIDIs Off"},
     };
     for (const auto& e : expected) {
         QWidget* w = Control<QWidget>(e.name);
@@ -102,6 +100,21 @@ TEST_F(AudioDialog, ControlsSitWhereTheyBelong)
         EXPECT_EQ(text, e.text) << e.name;
     }
     EXPECT_EQ(Control<QLabel>("lblLabel")->parentWidget(), Control<QGroupBox>("frmFrame"));
+
+    // The check boxes keep their row and order but are wide enough to show their whole text.
+    auto* wave = Control<QCheckBox>("WaveOffChk");
+    auto* midi = Control<QCheckBox>("MIDIOffChk");
+    EXPECT_EQ(wave->text(), "Waves Off");
+    EXPECT_EQ(midi->text(), "MIDIs Off");
+    EXPECT_EQ(wave->geometry().topLeft(), QPoint(12, 84));
+    EXPECT_EQ(midi->y(), 84);
+    EXPECT_GE(midi->x(), 100);
+    for (QCheckBox* box : {wave, midi}) {
+        EXPECT_EQ(box->height(), 17);
+        EXPECT_GE(box->width(), std::max(73, box->sizeHint().width()));
+    }
+    EXPECT_GT(midi->x(), wave->geometry().right());
+    EXPECT_LE(midi->geometry().right(), dialog->width() - 5);
     EXPECT_EQ(Control<QScrollBar>("hsbVolume")->maximum(), 32767);
 }
 
