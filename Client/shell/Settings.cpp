@@ -41,8 +41,8 @@ void ReadSettings(Settings& settings, const std::string& path)
     settings.NoMusic = LenientByte(ini.Get(Section, "NoMusic"));
     settings.LoginName = ini.Get(Section, "Name");
     settings.LoginPassword = ini.Get(Section, "Password");
-    settings.ServerPort = LenientInt16(ini.Get(Section, "Port"));
-    if (settings.ServerPort == 0)
+    settings.ServerPort = LenientInt32(ini.Get(Section, "Port"));
+    if (settings.ServerPort < 1 || settings.ServerPort > 65535)
         settings.ServerPort = 7777;
 }
 

@@ -8,7 +8,7 @@ namespace veyra {
 struct Settings {
     std::string LoginName;
     std::string LoginPassword;
-    std::int16_t ServerPort = 0;
+    std::int32_t ServerPort = 0; // 1 to 65535 once read; wider than 16 bits so that ports above 32767 fit
     std::string ServerHost;
     std::uint8_t NoSound = 0;
     std::uint8_t NoMusic = 0;

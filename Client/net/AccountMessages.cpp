@@ -1,0 +1,78 @@
+#include "net/AccountMessages.h"
+
+#include "net/Framing.h"
+#include "shell/Ini.h"
+#include "shell/Numbers.h"
+
+#include <optional>
+
+namespace veyra {
+namespace {
+
+constexpr char Tilde = '~';
+constexpr const char* LineBreak = "\r\n";
+
+std::optional<std::uint8_t> ColourField(std::string_view body, int n)
+{
+    return NarrowByte(ReadNumberLenient(ReadField(n, body, Tilde)));
+}
+
+} // namespace
+
+std::string WithoutControlCharacters(std::string_view text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 32 && code != 127)
+            clean.push_back(c);
+    }
+    return clean;
+}
+
+void HandleUpdateNotice(ProtocolContext& context, std::string_view body)
+{
+    const std::string url = WithoutControlCharacters(ReadField(1, body, Tilde));
+    const std::string notice = WithoutControlCharacters(ReadField(2, body, Tilde));
+    WriteSettings(context.appFolder + "Updater.ini", "INIT", {{"UpdateURL", url}, {"UpdateMessage", notice}});
+
+    std::string folder = context.appFolder;
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    const std::string updater = folder + "/Renovo.exe";
+    if (context.startProgram && FileExists(updater, false))
+        context.startProgram(updater);
+}
+
+void HandleChatLine(ProtocolContext& context, std::string_view body)
+{
+    const auto red = ColourField(body, 2);
+    const auto green = ColourField(body, 3);
+    const auto blue = ColourField(body, 4);
+    const auto bold = ColourField(body, 5);
+    if (!red || !green || !blue || !bold || context.ui == nullptr)
+        return;
+    context.ui->AppendChatLine(ReadField(1, body, Tilde), *red, *green, *blue, *bold != 0);
+}
+
+void HandleMotdLine(ProtocolContext& context, std::string_view body)
+{
+    context.protocol->MOTDText.append(LineBreak).append(body);
+    if (context.ui != nullptr)
+        context.ui->SetMotdText(context.protocol->MOTDText);
+}
+
+void HandleMessageBox(ProtocolContext& context, std::string_view body)
+{
+    if (context.ui != nullptr)
+        context.ui->ShowMessageBox(std::string(body));
+}
+
+void HandleUserNumber(ProtocolContext& context, std::string_view body)
+{
+    if (const auto number = NarrowInt16(ReadNumberLenient(body)))
+        context.protocol->UserNumber = *number;
+}
+
+} // namespace veyra

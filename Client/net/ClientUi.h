@@ -1,0 +1,36 @@
+#pragma once
+// What server messages and connection events may do to the windows. The widgets implement it; tests
+// implement it with a recorder. Texts are the wire's 8-bit characters and are always shown as plain text.
+#include <cstdint>
+#include <string>
+
+namespace veyra {
+
+class ClientUi {
+public:
+    virtual ~ClientUi() = default;
+
+    // A modal box with the text, an OK button and the client's title; returns once OK is pressed.
+    virtual void ShowMessageBox(const std::string& text) = 0;
+
+    // Adds the text as a new line of the chat box in that colour, bold or not, and keeps it in view.
+    virtual void AppendChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                                bool bold) = 0;
+
+    // The caption of the map-name banner.
+    virtual void SetMapName(const std::string& name) = 0;
+
+    // The whole message of the day, written into its window's text box when that window exists.
+    virtual void SetMotdText(const std::string& text) = 0;
+
+    // The window change once the connection is made, in this order.
+    virtual void UnloadConnectDialog() = 0;
+    virtual void UnloadNewCharDialog() = 0;
+    virtual void ShowMainWindow() = 0;
+    virtual void ShowMotdWindow() = 0;
+
+    // A failed attempt that the player may retry: the connect and creation windows take clicks again.
+    virtual void ResetConnectPointers() = 0;
+};
+
+} // namespace veyra

@@ -1,0 +1,47 @@
+#pragma once
+// The one TCP connection to the game server, seen through a small socket interface so that the
+// protocol can be driven by a real socket or by a test double.
+#include "net/Framing.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace veyra {
+
+// Why a connection attempt failed. The first three are the failures the player is told to retry.
+enum class SocketErrorKind { ConnectionRefused, HostNotFound, NetworkUnreachable, Other };
+
+// Notifications of the socket, delivered on the user-interface thread, each run to completion.
+class SocketListener {
+public:
+    virtual ~SocketListener() = default;
+    virtual void OnSocketConnected() = 0;
+    virtual void OnSocketError(SocketErrorKind kind, const std::string& description) = 0;
+    // Every byte that arrived since the last notification, one character per byte.
+    virtual void OnSocketData(std::string_view bytes) = 0;
+    // The peer closed the connection (only after OnSocketConnected).
+    virtual void OnSocketClosed() = 0;
+};
+
+class SocketPort {
+public:
+    virtual ~SocketPort() = default;
+    // Returns at once; the outcome arrives later as OnSocketConnected or OnSocketError. A port outside
+    // 1 to 65535 is reported as an error of kind Other.
+    virtual void Connect(const std::string& host, int port) = 0;
+    // Queues the bytes; they are sent in order.
+    virtual void Write(std::string_view bytes) = 0;
+};
+
+struct Connection {
+    SocketPort* Socket = nullptr;
+    bool Connected = false;
+    ReceiveBuffer Receive;
+};
+
+// Appends the terminator and writes the message, unless it would then exceed 300 characters, in which
+// case nothing is sent. The connection state is not consulted.
+void SendData(Connection& connection, std::string_view message);
+
+} // namespace veyra

@@ -1,0 +1,43 @@
+#pragma once
+// The wire format of the connection: every message in both directions is a short text of 8-bit
+// characters ended by the character with code 1. This layer turns received bytes into messages and
+// messages into bytes; it never touches a socket.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veyra {
+
+inline constexpr char MessageTerminator = '\x01';
+
+// A framed command longer than this (terminator included) is not sent.
+inline constexpr std::size_t MaxFramedLength = 300;
+
+// Received characters without a terminator are kept up to this size; a longer run can only be a broken
+// or hostile stream and is thrown away together with the rest of that message.
+inline constexpr std::size_t MaxReceiveRemainder = 64 * 1024;
+
+// Field n (counting from 1) of the text, fields separated by the given character. A field that does not
+// exist (n below 1, or beyond the last separator plus one) is the empty text.
+std::string ReadField(int n, std::string_view text, char separator);
+
+// The receive side of one connection: the characters after the last terminator wait here for the rest
+// of their message.
+struct ReceiveBuffer {
+    std::string ReceiveRemainder;
+    // Set when an unterminated run outgrew MaxReceiveRemainder: everything up to the next terminator
+    // belongs to the discarded message and is dropped too.
+    bool DiscardingOversized = false;
+};
+
+// Cuts one arrival of bytes into complete messages, appended to messages in order of arrival. The
+// remainder is updated before the caller handles any of them. Every complete message is returned,
+// however many one arrival holds.
+void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages);
+
+// The message with its terminator, or nothing when that is longer than MaxFramedLength.
+std::optional<std::string> FrameMessage(std::string_view message);
+
+} // namespace veyra

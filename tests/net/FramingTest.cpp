@@ -1,0 +1,141 @@
+#include "net/Connection.h"
+#include "net/Framing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace veyra {
+namespace {
+
+const std::string T(1, MessageTerminator);
+
+TEST(ReadField, Cases)
+{
+    struct Case {
+        int n;
+        std::string text;
+        char separator;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, "a,b,c", ',', "a"},
+        {2, "a,b,c", ',', "b"},
+        {3, "a,b,c", ',', "c"},
+        {4, "a,b,c", ',', ""},
+        {0, "a,b,c", ',', ""},
+        {-1, "a,b,c", ',', ""},
+        {2, "a,,c", ',', ""},
+        {3, "a,,c", ',', "c"},
+        {1, "", ',', ""},
+        {2, "abc", ',', ""},
+        {1, "abc", ',', "abc"},
+        {2, "a,", ',', ""},
+        {1, ",b", ',', ""},
+        {2, "Hi~255~0", '~', "255"},
+        {1, "a,b~c", '~', "a,b"},
+        {3, "1-2-3-4", '-', "3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadField(c.n, c.text, c.separator), c.expected) << c.n << " of \"" << c.text << "\"";
+}
+
+TEST(SplitArrival, ArrivalsBecomeMessagesInOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arrivals;
+        std::vector<std::string> messages;
+        std::string remainder;
+    };
+    const Case cases[] = {
+        {"one message", {"SUI5" + T}, {"SUI5"}, ""},
+        {"merged", {"SUI5" + T + "SMNTown" + T + "DSM" + T}, {"SUI5", "SMNTown", "DSM"}, ""},
+        {"split across arrivals", {"SUI5" + T + "SMN", "Town" + T}, {"SUI5", "SMNTown"}, ""},
+        {"split in three", {"S", "MNTo", "wn" + T}, {"SMNTown"}, ""},
+        {"lone terminator completes the remainder", {"DSM", T}, {"DSM"}, ""},
+        {"two terminators give an empty message", {"A" + T + T + "B" + T}, {"A", "", "B"}, ""},
+        {"lone terminator alone", {T}, {""}, ""},
+        {"no terminator waits", {"SMNTo", "wn"}, {}, "SMNTown"},
+        {"remainder after the last terminator", {"A" + T + "B"}, {"A"}, "B"},
+        {"empty arrival changes nothing", {"AB", ""}, {}, "AB"},
+        {"8-bit characters pass unchanged", {std::string("\xE9t\xE9\x80") + T}, {std::string("\xE9t\xE9\x80")}, ""},
+    };
+    for (const Case& c : cases) {
+        ReceiveBuffer buffer;
+        std::vector<std::string> messages;
+        for (const std::string& arrival : c.arrivals)
+            SplitArrival(buffer, arrival, messages);
+        EXPECT_EQ(messages, c.messages) << c.name;
+        EXPECT_EQ(buffer.ReceiveRemainder, c.remainder) << c.name;
+    }
+}
+
+TEST(SplitArrival, EveryMessageOfALargeArrivalIsKept)
+{
+    std::string arrival;
+    for (int i = 0; i < 1200; ++i)
+        arrival += "SUI" + std::to_string(i) + T;
+    ReceiveBuffer buffer;
+    std::vector<std::string> messages;
+    SplitArrival(buffer, arrival, messages);
+    ASSERT_EQ(messages.size(), 1200u);
+    EXPECT_EQ(messages[500], "SUI500");
+    EXPECT_EQ(messages.back(), "SUI1199");
+}
+
+TEST(SplitArrival, OversizedRemainderIsDiscardedWithTheRestOfItsMessage)
+{
+    ReceiveBuffer buffer;
+    std::vector<std::string> messages;
+    const std::string chunk(16 * 1024, 'x');
+    SplitArrival(buffer, "SUI1" + T + "@", messages);
+    for (int i = 0; i < 4; ++i)
+        SplitArrival(buffer, chunk, messages); // 64 KiB + 1 without a terminator
+    EXPECT_TRUE(buffer.ReceiveRemainder.empty());
+    SplitArrival(buffer, chunk + "tail" + T + "SMNTown" + T, messages);
+    EXPECT_EQ(messages, (std::vector<std::string>{"SUI1", "SMNTown"}));
+    EXPECT_TRUE(buffer.ReceiveRemainder.empty());
+
+    // A remainder of exactly the limit is still kept.
+    ReceiveBuffer atLimit;
+    messages.clear();
+    SplitArrival(atLimit, std::string(MaxReceiveRemainder, 'y'), messages);
+    SplitArrival(atLimit, T, messages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].size(), MaxReceiveRemainder);
+}
+
+class RecordingSocket : public SocketPort {
+public:
+    std::string written;
+    void Connect(const std::string&, int) override {}
+    void Write(std::string_view bytes) override { written.append(bytes); }
+};
+
+TEST(SendData, AppendsTheTerminatorAndDropsWhatIsTooLong)
+{
+    RecordingSocket socket;
+    Connection connection;
+    connection.Socket = &socket;
+
+    SendData(connection, "RPU");
+    EXPECT_EQ(socket.written, "RPU" + T);
+
+    socket.written.clear();
+    const std::string longest(299, 'a');
+    SendData(connection, longest);
+    EXPECT_EQ(socket.written, longest + T) << "299 characters and the terminator make 300";
+
+    socket.written.clear();
+    SendData(connection, std::string(300, 'a'));
+    SendData(connection, std::string(5000, 'a'));
+    EXPECT_EQ(socket.written, "");
+
+    connection.Socket = nullptr;
+    SendData(connection, "RPU"); // no socket yet: nothing happens
+}
+
+} // namespace
+} // namespace veyra

@@ -1,0 +1,42 @@
+#pragma once
+// A ClientUi that records what the protocol asked of the windows, for tests without widgets.
+#include "net/ClientUi.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veyra::test {
+
+struct ChatLine {
+    std::string text;
+    std::uint8_t red = 0, green = 0, blue = 0;
+    bool bold = false;
+    bool operator==(const ChatLine&) const = default;
+};
+
+class RecordingUi : public ClientUi {
+public:
+    std::vector<std::string> messageBoxes;
+    std::vector<ChatLine> chatLines;
+    std::vector<std::string> mapNames;
+    std::string motdText;
+    // The window changes and pointer resets, in order: "UnloadConnectDialog", "ShowMainWindow", ...
+    std::vector<std::string> events;
+
+    void ShowMessageBox(const std::string& text) override { messageBoxes.push_back(text); }
+    void AppendChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                        bool bold) override
+    {
+        chatLines.push_back({text, red, green, blue, bold});
+    }
+    void SetMapName(const std::string& name) override { mapNames.push_back(name); }
+    void SetMotdText(const std::string& text) override { motdText = text; }
+    void UnloadConnectDialog() override { events.emplace_back("UnloadConnectDialog"); }
+    void UnloadNewCharDialog() override { events.emplace_back("UnloadNewCharDialog"); }
+    void ShowMainWindow() override { events.emplace_back("ShowMainWindow"); }
+    void ShowMotdWindow() override { events.emplace_back("ShowMotdWindow"); }
+    void ResetConnectPointers() override { events.emplace_back("ResetConnectPointers"); }
+};
+
+} // namespace veyra::test
