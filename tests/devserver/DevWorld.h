@@ -1,0 +1,87 @@
+#pragma once
+// A small demo world written into a fresh temporary data folder, and a harness that drives the game
+// without sockets: each connection's messages are collected per connection.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devserver/Accounts.h"
+#include "devserver/Game.h"
+#include "devserver/WorldData.h"
+
+namespace veyra::devserver::test {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string Path() const { return path_.string(); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The test world:
+//   map 1 "Town" (version 3): ground layer Grh 100 everywhere, layer 3 Grh 7 on (5,5); blocked cells
+//     (20,20) and (25,26); a passage at (30,30) to map 2 (20,20); the start at (25,25).
+//   map 2 "Arena" (version 5), the arena; its cell (20,20) is blocked, so arrivals land next to it.
+//   objects: 1 Rifle (weapon, 100), 2 Vest (armour, 40), 3 Medkit (kind 5, 10, colour 01020304).
+//   wandering NPC 1 "Drifter" on map 1 at (40,40); merchant "Trader Bo" on map 1 at (25,22) selling
+//   Rifle (2) and Medkit (50); on the ground of map 1: 5 Medkits at (26,25), a Rifle at (27,25).
+std::string TestWorldIni();
+MapFileData TestMap(int number);
+void WriteTestWorld(const std::string& folder);
+
+// Deterministic random numbers: cycles through the given values.
+RandomSource FixedRandom(std::vector<double> values);
+
+class Harness {
+public:
+    explicit Harness(RandomSource random = FixedRandom({0.0}));
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    ConnId Connect();
+    void Disconnect(ConnId conn);
+    void Say(ConnId conn, const std::string& message);
+    void Tick();
+
+    // New character (body 1, default appearance) that has loaded its map from disk and stands in the world.
+    ConnId Create(const std::string& name, const std::string& password = "secret");
+    // Existing character logging in and loading its map.
+    ConnId Login(const std::string& name, const std::string& password = "secret");
+    // Answers the map change that the last messages began ("SCM" followed by "DLM").
+    void FinishMapChange(ConnId conn);
+
+    // Everything sent to the connection since the last call, oldest first.
+    std::vector<std::string> Take(ConnId conn);
+    bool Closed(ConnId conn) const;
+
+    Game& game() { return *game_; }
+    AccountStore& accounts() { return *accounts_; }
+    const std::string& Folder() const { return folderPath_; }
+    std::vector<std::string> LogLines() const { return *log_; }
+
+private:
+    void Collect();
+
+    TempFolder folder_;
+    std::string folderPath_;
+    std::shared_ptr<std::vector<std::string>> log_;
+    std::unique_ptr<AccountStore> accounts_;
+    std::unique_ptr<Game> game_;
+    std::map<ConnId, std::vector<std::string>> inbox_;
+    std::map<ConnId, bool> closed_;
+    ConnId next_ = 1;
+};
+
+// The first message beginning with the prefix, or the empty text.
+std::string FindMessage(const std::vector<std::string>& messages, const std::string& prefix);
+int CountMessages(const std::vector<std::string>& messages, const std::string& prefix);
+
+} // namespace veyra::devserver::test

@@ -1,0 +1,130 @@
+#include "devserver/Server.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace veyra::devserver {
+
+Server::Server(Game& game, LogFn log, QObject* parent) : QObject(parent), game_(game), log_(std::move(log))
+{
+    connect(&listener_, &QTcpServer::newConnection, this, &Server::OnNewConnection);
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        game_.Tick();
+        Flush();
+    });
+}
+
+Server::~Server()
+{
+    for (auto& [id, c] : connections_) {
+        c.socket->disconnect(this);
+        c.socket->abort();
+        delete c.socket;
+    }
+}
+
+bool Server::Listen(quint16 port)
+{
+    if (!listener_.listen(QHostAddress::LocalHost, port))
+        return false;
+    tick_.start();
+    return true;
+}
+
+void Server::OnNewConnection()
+{
+    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        const QString peer = socket->peerAddress().toString() + ":" + QString::number(socket->peerPort());
+        if (connections_.size() >= MaxConnections) {
+            log_("connection from " + peer.toStdString() + " refused: too many connections");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const ConnId id = nextId_++;
+        socket->setParent(nullptr);
+        // Qt reads no further from the system while this much waits; each arrival is read at once.
+        socket->setReadBufferSize(4 * static_cast<qint64>(MaxPendingInput));
+        connections_[id] = Connection{socket, {}, peer};
+        log_("connection " + std::to_string(id) + " opened from " + peer.toStdString());
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { OnReadyRead(id); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { Drop(id, "closed"); });
+        connect(socket, &QAbstractSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                Drop(id, "socket error");
+        });
+        game_.Connect(id);
+        // Data may have arrived before the signals were connected.
+        if (socket->bytesAvailable() > 0)
+            OnReadyRead(id);
+    }
+}
+
+void Server::OnReadyRead(ConnId id)
+{
+    const auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    Connection& c = it->second;
+    const QByteArray bytes = c.socket->readAll();
+    std::vector<std::string> messages;
+    if (!c.splitter.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), messages)) {
+        // Complete messages before the flood are not handled: this peer is not a client.
+        Drop(id, "dropped: more than 64 KiB without a terminator");
+        Flush();
+        return;
+    }
+    for (const std::string& m : messages)
+        game_.Receive(id, m);
+    Flush();
+}
+
+void Server::Drop(ConnId id, const QString& why)
+{
+    const auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    QTcpSocket* socket = it->second.socket;
+    const QString peer = it->second.peer;
+    connections_.erase(it);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    log_("connection " + std::to_string(id) + " from " + peer.toStdString() + " " + why.toStdString());
+    game_.Disconnect(id);
+    Flush();
+}
+
+void Server::Flush()
+{
+    // Dropping a peer makes the game speak to the others again; that output goes out in a later round.
+    if (flushing_)
+        return;
+    flushing_ = true;
+    std::vector<ConnId> overfull;
+    for (;;) {
+        std::vector<Output> out = game_.TakeOutput();
+        if (out.empty())
+            break;
+        for (Output& o : out) {
+            const auto it = connections_.find(o.conn);
+            if (it == connections_.end())
+                continue;
+            QTcpSocket* socket = it->second.socket;
+            if (o.close) {
+                socket->disconnectFromHost();
+                continue;
+            }
+            o.text.push_back(MessageTerminator);
+            socket->write(o.text.data(), static_cast<qint64>(o.text.size()));
+            if (socket->bytesToWrite() > MaxUnsentOutput)
+                overfull.push_back(o.conn);
+        }
+    }
+    flushing_ = false;
+    for (ConnId id : overfull)
+        Drop(id, "dropped: does not read what it is sent");
+}
+
+} // namespace veyra::devserver

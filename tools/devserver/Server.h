@@ -1,0 +1,53 @@
+#pragma once
+// The socket side of the demo server: accepts connections on the loopback interface, cuts their bytes
+// into messages for the game and writes the game's answers back. Every connection event is logged.
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+#include <map>
+
+#include "devserver/Game.h"
+#include "devserver/Protocol.h"
+
+class QTcpSocket;
+
+namespace veyra::devserver {
+
+// Output a peer does not read is buffered; past this much the peer is dropped.
+inline constexpr qint64 MaxUnsentOutput = 16 * 1024 * 1024;
+inline constexpr std::size_t MaxConnections = 256;
+
+class Server : public QObject {
+    Q_OBJECT
+public:
+    Server(Game& game, LogFn log, QObject* parent = nullptr);
+    ~Server() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free port.
+    bool Listen(quint16 port);
+    quint16 Port() const { return listener_.serverPort(); }
+    QString ErrorText() const { return listener_.errorString(); }
+    void SetTickInterval(int milliseconds) { tick_.setInterval(milliseconds); }
+
+private:
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        MessageSplitter splitter;
+        QString peer;
+    };
+
+    void OnNewConnection();
+    void OnReadyRead(ConnId id);
+    void Drop(ConnId id, const QString& why);
+    void Flush();
+
+    Game& game_;
+    LogFn log_;
+    QTcpServer listener_;
+    QTimer tick_;
+    std::map<ConnId, Connection> connections_;
+    ConnId nextId_ = 1; // 0 is never a connection
+    bool flushing_ = false;
+};
+
+} // namespace veyra::devserver

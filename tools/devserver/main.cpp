@@ -1,0 +1,99 @@
+// veyra-devserver: the demo game server for playing and testing the client on this machine.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "devserver/Accounts.h"
+#include "devserver/Game.h"
+#include "devserver/Server.h"
+#include "devserver/WorldData.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void RequestStop(int)
+{
+    stopRequested = true;
+}
+
+void LogLine(const std::string& text)
+{
+    std::cerr << "veyra-devserver: " << text << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("veyra-devserver");
+
+    // The game folder's "server" folder of the build that made this binary, relative to the binary so
+    // that a moved build folder still finds its data.
+    const QString defaultData =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" + QStringLiteral(VEYRA_DEVSERVER_DATA_RELATIVE));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("The Veyra demo game server. Listens on 127.0.0.1 only.");
+    parser.addHelpOption();
+    QCommandLineOption portOption("port", "TCP port to listen on (default 7777; 0 picks a free port).", "port", "7777");
+    QCommandLineOption dataOption("data", "Data folder with World.ini and Maps/ (default " + defaultData + ").",
+                                  "folder", defaultData);
+    QCommandLineOption tickOption("tick", "Milliseconds between world updates (default 1000).", "ms", "1000");
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.addOption(tickOption);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "veyra-devserver: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
+                     qPrintable(parser.helpText()));
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    bool tickOk = false;
+    const int tick = parser.value(tickOption).toInt(&tickOk);
+    if (!portOk || port > 65535 || !tickOk || tick < 10) {
+        std::fprintf(stderr, "veyra-devserver: bad --port or --tick value\n%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+    const std::string folder = QDir::cleanPath(parser.value(dataOption)).toStdString();
+
+    std::string error;
+    auto world = veyra::devserver::LoadWorld(folder, LogLine, error);
+    if (!world) {
+        LogLine("cannot start: " + error);
+        return 1;
+    }
+    veyra::devserver::AccountStore accounts(folder + "/Accounts.txt", LogLine);
+    accounts.Load();
+    const std::size_t mapCount = world->maps.size();
+    veyra::devserver::Game game(std::move(*world), accounts, veyra::DefaultRandomSource(), LogLine);
+    veyra::devserver::Server server(game, LogLine);
+    server.SetTickInterval(tick);
+    if (!server.Listen(static_cast<quint16>(port))) {
+        LogLine("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + server.ErrorText().toStdString());
+        return 1;
+    }
+    LogLine("listening on 127.0.0.1:" + std::to_string(server.Port()) + " with " + std::to_string(mapCount) +
+            " maps and " + std::to_string(accounts.All().size()) + " accounts from " + folder);
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    QTimer stopPoll;
+    QObject::connect(&stopPoll, &QTimer::timeout, &app, [&] {
+        if (stopRequested)
+            app.quit();
+    });
+    stopPoll.start(100);
+    const int code = app.exec();
+    game.SaveAll();
+    LogLine("stopped");
+    return code;
+}
