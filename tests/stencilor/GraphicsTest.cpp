@@ -1,0 +1,227 @@
+#include "stencilor/Graphics.h"
+
+#include "StencilorTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace veyra::stencilor {
+namespace {
+
+using test::FilesIn;
+using test::IsMaskOf;
+using test::SpriteSheet;
+
+bool IsWhite(const QImage& mask, int x, int y)
+{
+    return mask.pixelIndex(x, y) == MaskWhiteIndex;
+}
+
+TEST(StencilorMaskPixels, WhiteExactlyWherePureBlackForEveryRowLengthAndFormat)
+{
+    // Row lengths around the 8- and 16-pixel steps of the packed rows, each in every 32-bit format.
+    const quint32 cases[] = {0xFF000000, 0xFF010000, 0xFF000100, 0xFF000001, 0x00000000,
+                             0x01000000, 0x80FFFFFF, 0xFF808080, 0xFE000000, 0x00010101};
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (int width = 1; width <= 41; ++width) {
+            QImage input(width, 3, format);
+            for (int y = 0; y < 3; ++y) {
+                auto* row = reinterpret_cast<quint32*>(input.scanLine(y));
+                for (int x = 0; x < width; ++x)
+                    row[x] = cases[(x * 7 + y * 3 + width) % std::size(cases)];
+            }
+            QImage mask = NewMaskPicture(width, 3);
+            MaskPixels(mask, input, 3, std::int16_t(width));
+            for (int y = 0; y < 3; ++y) {
+                const auto* row = reinterpret_cast<const quint32*>(input.constScanLine(y));
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(IsWhite(mask, x, y), (row[x] & 0xFFFFFF) == 0)
+                        << "format " << format << ", width " << width << ", pixel (" << x << ", " << y << ") #"
+                        << std::hex << row[x];
+            }
+        }
+    }
+}
+
+TEST(StencilorMaskPixels, TouchesNothingOutsideItsCountsOrThePictures)
+{
+    const QImage black = [] {
+        QImage picture(40, 6, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        return picture;
+    }();
+    const auto whiteCount = [](const QImage& mask) {
+        int count = 0;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                count += IsWhite(mask, x, y) ? 1 : 0;
+        return count;
+    };
+
+    // Counts smaller than the picture: pixels right of and below them keep their colour, also within
+    // a shared byte (column 21 lies in the same byte as columns 16 to 20).
+    QImage red(40, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage mask = NewMaskPicture(40, 6);
+    mask.fill(MaskWhiteIndex);
+    MaskPixels(mask, red, 4, 21);
+    EXPECT_EQ(whiteCount(mask), 40 * 6 - 4 * 21);
+    EXPECT_FALSE(IsWhite(mask, 20, 3));
+    EXPECT_TRUE(IsWhite(mask, 21, 3));
+    EXPECT_TRUE(IsWhite(mask, 0, 4));
+
+    // Counts larger than either picture are held to the smaller one.
+    QImage small = NewMaskPicture(9, 2);
+    MaskPixels(small, black, 32767, 32767);
+    EXPECT_EQ(whiteCount(small), 9 * 2);
+    QImage large = NewMaskPicture(64, 64);
+    MaskPixels(large, black, 32767, 32767);
+    EXPECT_EQ(whiteCount(large), 40 * 6);
+
+    // Negative counts and pictures of the wrong kind do nothing.
+    QImage untouched = NewMaskPicture(40, 6);
+    MaskPixels(untouched, black, -1, 40);
+    MaskPixels(untouched, black, 6, -40);
+    MaskPixels(untouched, black.convertToFormat(QImage::Format_RGB888), 6, 40);
+    EXPECT_EQ(whiteCount(untouched), 0);
+    QImage wrongOutput(40, 6, QImage::Format_RGB32);
+    wrongOutput.fill(Qt::red);
+    MaskPixels(wrongOutput, black, 6, 40);
+    EXPECT_EQ(wrongOutput.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+TEST(StencilorNames, MaskPathDropsFourCharactersAndAddsMBmp)
+{
+    const struct {
+        const char* input;
+        const char* proposed;
+    } cases[] = {
+        {"/home/art/Hero.bmp", "/home/art/HeroM.bmp"},
+        {"/home/art/pic.jpeg", "/home/art/pic.M.bmp"},
+        {"/home/art/Walk.gif", "/home/art/WalkM.bmp"},
+        {"Hero.bmp", "HeroM.bmp"},
+        // A name of four characters or fewer is cut away whole, never the folder above it.
+        {"/home/art/abcd", "/home/art/M.bmp"},
+        {"/home/art/ab", "/home/art/M.bmp"},
+        {"/home/art.v2/x", "/home/art.v2/M.bmp"},
+        {"ab", "M.bmp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProposeMaskPath(QString::fromUtf8(c.input)).toStdString(), c.proposed) << c.input;
+}
+
+TEST(StencilorLoad, RefusesWhatIsNotABmpGifOrJpegPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QByteArray headerOnly;
+    {
+        QFile good(test::SuiteFile("bmpsuite/good/rgb24.bmp"));
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        headerOnly = good.read(54);
+    }
+    const QString png = dir.filePath("sprite.png");
+    ASSERT_TRUE(SpriteSheet(8, 8, 1).save(png, "PNG"));
+
+    const QString inputs[] = {
+        write("notes.bmp", "These are not pixels.\n"),
+        write("empty.bmp", ""),
+        write("cut.bmp", headerOnly),
+        write("half.gif", QByteArray("GIF89a\x20\x00\x30\x00", 10)),
+        png, // a picture, but not of the three kinds the tool opens
+        dir.filePath("missing.bmp"),
+        dir.path(),
+    };
+    for (const QString& input : inputs) {
+        QString why;
+        EXPECT_FALSE(LoadPicture(input, &why).has_value()) << input.toStdString();
+        EXPECT_FALSE(why.isEmpty()) << input.toStdString();
+    }
+}
+
+TEST(StencilorLoad, PicturesUpToTheSixteenBitLimitOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int width : {32767, 32768}) {
+        const QString path = dir.filePath(QStringLiteral("wide%1.bmp").arg(width));
+        QImage strip(width, 2, QImage::Format_RGB32);
+        strip.fill(Qt::black);
+        ASSERT_TRUE(strip.save(path, "BMP"));
+        QString why;
+        const auto picture = LoadPicture(path, &why);
+        if (width <= MaxPictureSide) {
+            ASSERT_TRUE(picture.has_value()) << why.toStdString();
+            EXPECT_EQ(picture->width(), width);
+        } else {
+            EXPECT_FALSE(picture.has_value());
+            EXPECT_TRUE(why.contains(QStringLiteral("32767"))) << why.toStdString();
+        }
+    }
+}
+
+TEST(StencilorLoad, LargeSheetDecodesWhole)
+{
+    // Big enough for the huge-page decoding path, in both 24- and 32-bit files.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage sheet = SpriteSheet(2050, 1200, 5);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        const QString path = dir.filePath(QStringLiteral("sheet%1.bmp").arg(format));
+        ASSERT_TRUE(sheet.convertToFormat(format).save(path, "BMP"));
+        const auto picture = LoadPicture(path);
+        ASSERT_TRUE(picture.has_value());
+        QImage mask = NewMaskPicture(picture->width(), picture->height());
+        MaskPixels(mask, *picture, std::int16_t(picture->height()), std::int16_t(picture->width()));
+        const QString maskPath = dir.filePath(QStringLiteral("sheet%1M.bmp").arg(format));
+        ASSERT_TRUE(SavePicture(mask, maskPath));
+        EXPECT_TRUE(IsMaskOf(maskPath, sheet));
+    }
+}
+
+TEST(StencilorSave, ReplacesTheFileWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage mask = NewMaskPicture(16, 16);
+    const QString path = dir.filePath("HeroM.bmp");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the previous mask");
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
+
+    ASSERT_TRUE(SavePicture(mask, path));
+    // A new file took the old one's place by renaming, rather than the old one being rewritten.
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(QImage(path).size(), QSize(16, 16));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
+
+    // Failures leave the folder as it was: no partial file, no temporary file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Sprites"));
+    QString why;
+    EXPECT_FALSE(SavePicture(mask, dir.filePath("Sprites"), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(SavePicture(mask, dir.filePath("missing/HeroM.bmp")));
+    EXPECT_FALSE(SavePicture(QImage(), dir.filePath("EmptyM.bmp")));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
+    EXPECT_TRUE(FilesIn(dir.filePath("Sprites")).isEmpty());
+}
+
+} // namespace
+} // namespace veyra::stencilor

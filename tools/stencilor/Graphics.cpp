@@ -1,0 +1,260 @@
+#include "stencilor/Graphics.h"
+
+#include "stencilor/BmpCheck.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace veyra::stencilor {
+
+namespace {
+
+constexpr quint32 ColourBits = 0x00FFFFFFu;
+
+bool IsMaskableFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr qsizetype HugePageBytes = qsizetype(2) << 20;
+
+struct Mapping {
+    void* start;
+    std::size_t length;
+};
+
+// Touching fresh memory page by page is most of the cost of decoding a big sprite sheet: a 4096 x 4096
+// picture is 16384 small pages. Memory that asks for huge pages is mapped 2 MiB at a time.
+QImage NewHugePagePicture(QSize size, QImage::Format format, qsizetype bytesPerLine)
+{
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
+    const std::size_t length = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    // Over-allocated by one huge page so that a 2 MiB boundary can be picked as the start.
+    void* mapped = mmap(nullptr, length + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return {};
+    const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (address + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    if (aligned > address)
+        munmap(mapped, aligned - address);
+    if (aligned + length < address + length + HugePageBytes)
+        munmap(reinterpret_cast<void*>(aligned + length), address + HugePageBytes - aligned);
+    auto* mapping = new Mapping{reinterpret_cast<void*>(aligned), length};
+    madvise(mapping->start, length, MADV_HUGEPAGE);
+    return QImage(
+        static_cast<uchar*>(mapping->start), size.width(), size.height(), bytesPerLine, format,
+        [](void* info) {
+            auto* done = static_cast<Mapping*>(info);
+            munmap(done->start, done->length);
+            delete done;
+        },
+        mapping);
+}
+#endif
+
+// The picture a reader decodes into, of the size and format it announced; Qt's readers use a picture
+// they are given when both match. It starts all zeros (palette index 0, or black): run-length BMP data
+// may jump over pixels and a reader leaves those as it found them, which must not be left to chance.
+// A size past the reader's allocation limit is left for the reader to refuse.
+QImage NewDecodeTarget(QSize size, QImage::Format format)
+{
+    if (size.isEmpty() || format == QImage::Format_Invalid)
+        return {};
+    const qsizetype bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * bitsPerPixel + 31) / 32 * 4;
+    const qsizetype bytes = bytesPerLine * size.height();
+    const qsizetype limit = qsizetype(QImageReader::allocationLimit()) << 20;
+    if (limit > 0 && bytes > limit)
+        return {};
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Fresh anonymous memory is zero already.
+    if (IsMaskableFormat(format) && bytes >= 4 * HugePageBytes)
+        return NewHugePagePicture(size, format, bytesPerLine);
+#endif
+    QImage picture(size, format);
+    if (!picture.isNull())
+        picture.fill(0);
+    return picture;
+}
+
+void SetError(QString* error, const QString& text)
+{
+    if (error != nullptr)
+        *error = text;
+}
+
+// Mask pictures store pixels most significant bit first, eight to a byte, a set bit being white.
+constexpr std::array<uchar, 256> ReversedBits = [] {
+    std::array<uchar, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        int reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            reversed |= ((value >> bit) & 1) << (7 - bit);
+        table[std::size_t(value)] = uchar(reversed);
+    }
+    return table;
+}();
+
+void MaskRow(uchar* out, const quint32* in, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(int(ColourBits));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const auto isBlack = [&](int offset) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + offset));
+            return _mm_cmpeq_epi32(_mm_and_si128(pixels, colour), zero);
+        };
+        const __m128i words = _mm_packs_epi32(isBlack(0), isBlack(4));
+        const __m128i moreWords = _mm_packs_epi32(isBlack(8), isBlack(12));
+        const int bits = _mm_movemask_epi8(_mm_packs_epi16(words, moreWords));
+        out[x / 8] = ReversedBits[std::size_t(bits & 0xFF)];
+        out[x / 8 + 1] = ReversedBits[std::size_t(bits >> 8)];
+    }
+#endif
+    for (; x + 8 <= count; x += 8) {
+        unsigned byte = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            byte = (byte << 1) | ((in[x + bit] & ColourBits) == 0 ? 1u : 0u);
+        out[x / 8] = uchar(byte);
+    }
+    if (x < count) {
+        // The last byte is shared with pixels past `count`, which keep their value.
+        const int used = count - x;
+        unsigned byte = 0;
+        for (int bit = 0; bit < used; ++bit)
+            byte |= ((in[x + bit] & ColourBits) == 0 ? 1u : 0u) << (7 - bit);
+        const unsigned keep = 0xFFu >> used;
+        out[x / 8] = uchar((out[x / 8] & keep) | byte);
+    }
+}
+
+} // namespace
+
+std::optional<QImage> LoadPicture(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetError(error, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+        return std::nullopt;
+    }
+    QImageReader reader(&file);
+    const QByteArray format = reader.format();
+    if (format != "bmp" && format != "gif" && format != "jpeg") {
+        SetError(error, QStringLiteral("it is not a BMP, GIF or JPEG picture"));
+        return std::nullopt;
+    }
+    if (format == "bmp") {
+        QFile headers(path);
+        if (!headers.open(QIODevice::ReadOnly)) {
+            SetError(error, QStringLiteral("it cannot be opened (%1)").arg(headers.errorString()));
+            return std::nullopt;
+        }
+        if (const auto damage = FindBmpDamage(headers)) {
+            SetError(error, QStringLiteral("it is a damaged BMP file: %1").arg(*damage));
+            return std::nullopt;
+        }
+    }
+    const QSize size = reader.size();
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide) {
+        SetError(error, QStringLiteral("it is %1 x %2 pixels; the largest side allowed is %3")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(MaxPictureSide));
+        return std::nullopt;
+    }
+
+    QImage picture = NewDecodeTarget(size, reader.imageFormat());
+    if (!reader.read(&picture) || picture.isNull()) {
+        SetError(error, QStringLiteral("it cannot be decoded (%1)").arg(reader.errorString()));
+        return std::nullopt;
+    }
+    // The header's size is what was checked above; the decoded picture is what gets masked.
+    if (picture.width() > MaxPictureSide || picture.height() > MaxPictureSide) {
+        SetError(error, QStringLiteral("it is larger than %1 pixels on a side").arg(MaxPictureSide));
+        return std::nullopt;
+    }
+    if (HasIndexOutsidePalette(picture)) {
+        SetError(error, QStringLiteral("it is a damaged picture: its pixels use colours its palette does not have"));
+        return std::nullopt;
+    }
+    if (!IsMaskableFormat(picture.format())) {
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+        if (picture.isNull()) {
+            SetError(error, QStringLiteral("there is not enough memory to convert it"));
+            return std::nullopt;
+        }
+    }
+    return picture;
+}
+
+QImage NewMaskPicture(int width, int height)
+{
+    QImage mask(width, height, QImage::Format_Mono);
+    if (mask.isNull())
+        return mask;
+    QList<QRgb> colours(2);
+    colours[MaskBlackIndex] = qRgb(0, 0, 0);
+    colours[MaskWhiteIndex] = qRgb(255, 255, 255);
+    mask.setColorTable(colours);
+    mask.fill(MaskBlackIndex);
+    return mask;
+}
+
+void MaskPixels(QImage& output, const QImage& input, std::int16_t height, std::int16_t width)
+{
+    if (!IsMaskableFormat(input.format()) || output.format() != QImage::Format_Mono)
+        return;
+    const int rows = std::min({int(height), input.height(), output.height()});
+    const int columns = std::min({int(width), input.width(), output.width()});
+    if (rows <= 0 || columns <= 0)
+        return;
+    for (int y = 0; y < rows; ++y)
+        MaskRow(output.scanLine(y), reinterpret_cast<const quint32*>(input.constScanLine(y)), columns);
+}
+
+bool SavePicture(const QImage& picture, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SetError(error, QStringLiteral("it cannot be created (%1)").arg(file.errorString()));
+        return false;
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(picture)) {
+        SetError(error, QStringLiteral("the picture cannot be written (%1)").arg(writer.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        SetError(error, QStringLiteral("it cannot be written (%1)").arg(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QString ProposeMaskPath(const QString& inputPath)
+{
+    const qsizetype nameStart = inputPath.lastIndexOf(u'/') + 1;
+    const qsizetype cut = std::min<qsizetype>(4, inputPath.size() - nameStart);
+    return inputPath.left(inputPath.size() - cut) + QStringLiteral("M.bmp");
+}
+
+} // namespace veyra::stencilor

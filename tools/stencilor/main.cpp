@@ -1,0 +1,37 @@
+#include "stencilor/Batch.h"
+#include "stencilor/FrmMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+// Decoders warn about what they skip in a damaged file; the batch form promises a single line of its
+// own on failure, so only Qt's critical and fatal messages get through.
+void KeepOnlySerious(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && defaultHandler != nullptr)
+        defaultHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) {
+        // No window, so no display is needed either.
+        QCoreApplication app(argc, argv);
+        defaultHandler = qInstallMessageHandler(KeepOnlySerious);
+        QTextStream errors(stderr);
+        return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors);
+    }
+    QApplication app(argc, argv);
+    veyra::stencilor::FrmMain window;
+    window.show();
+    return app.exec();
+}
