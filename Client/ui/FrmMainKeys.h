@@ -1,0 +1,63 @@
+#pragma once
+// The main window's keyboard and mouse: it sees every key before the control with the focus and may
+// swallow it (an application-wide event filter limited to the main window), keeps the movement keys away
+// from the lists, sends typing to the chat line, turns key releases into commands and a left click on
+// the map view into the cell click.
+#include "ui/PlayerUi.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+class QMouseEvent;
+
+namespace veyra {
+
+class InventoryPanel;
+
+struct MainInputContext {
+    PlayerUiContext player;
+    QWidget* mainWindow = nullptr; // keys are the main window's while the focus is inside it
+    QWidget* clientArea = nullptr; // click coordinates are taken relative to it
+    QWidget* mapView = nullptr;    // clicks here (and on the client area itself) are map clicks
+    QWidget* sndtxt = nullptr;     // the chat input line
+    InventoryPanel* inventory = nullptr;
+    // The movement keys' held state for the per-frame poll: key code (Home, Page Up, ...) and down/up.
+    std::function<void(int keyCode, bool down)> setMoveKey;
+};
+
+// The key code of the main window's rules for a Qt key, or 0 for a key the window never looks at.
+int VirtualKeyCode(int qtKey);
+// The modifier bit set (ShiftMask, CtrlMask, AltMask) of a Qt modifier state.
+int ModifierMask(Qt::KeyboardModifiers modifiers);
+
+class MainWindowInput : public QObject {
+    Q_OBJECT
+public:
+    // Installs itself on the application.
+    explicit MainWindowInput(const MainInputContext& context, QObject* parent = nullptr);
+    ~MainWindowInput() override;
+
+    // The handlers; each returns whether the event is used up.
+    bool Form_KeyDown(int keyCode);
+    bool Form_KeyPress(int charCode);
+    bool Form_KeyUp(int keyCode, int modifiers);
+    void Form_MouseUp(int button, int x, int y);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool InMainWindow(QObject* watched) const;
+    bool OnKeyPress(QWidget* receiver, QKeyEvent* event);
+    bool OnKeyRelease(QKeyEvent* event);
+    void FocusChatLine();
+
+    MainInputContext context_;
+    bool forwarding_ = false;
+};
+
+} // namespace veyra

@@ -1,0 +1,280 @@
+#include "ui/InventoryPanel.h"
+
+#include "net/Commands.h"
+#include "world/Graphics.h"
+#include "world/World.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace veyra {
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                        const QString& toolTip)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setToolTip(toolTip);
+    button->setFont(panel::Font(8.25, true));
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// The arrow buttons are 17 pixels wide: their five-character captions wrap at the blank into two lines
+// that read as an arrow. A push button does not wrap, so the caption is a wrapping label on it.
+QPushButton* MakeArrowButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+                             const QString& toolTip)
+{
+    QPushButton* button = MakeButton(parent, name, QString(), geometry, toolTip);
+    button->setAccessibleName(caption);
+    auto* label = new QLabel(caption, button);
+    label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(panel::Font(8.25, true));
+    label->setGeometry(0, 0, geometry.width(), geometry.height());
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+const QString BlackList = QStringLiteral("background: black; color: white;");
+
+} // namespace
+
+ObjectPreviewArea::ObjectPreviewArea(QWidget* parent) : QWidget(parent), image_(50, 50, QImage::Format_RGB32)
+{
+    setObjectName(QStringLiteral("ObjPic"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    image_.fill(Qt::black);
+}
+
+void ObjectPreviewArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.drawImage(0, 0, image_);
+}
+
+InventoryPanel::InventoryPanel(const PlayerUiContext& context, QWidget* invPic, QWidget* mainWindow)
+    : QObject(invPic), context_(context)
+{
+    InvLb = panel::MakeLabel(invPic, "InvLb", QStringLiteral("Inventory"), QRect(2, 4, 117, 19),
+                             panel::Font(14.25, true));
+
+    Objlst = new QListWidget(invPic);
+    Objlst->setObjectName(QStringLiteral("Objlst"));
+    Objlst->setGeometry(2, 38, 186, 108);
+    Objlst->setFont(panel::Font(8.25, true));
+    Objlst->setStyleSheet(QStringLiteral("QListWidget { ") + BlackList + QStringLiteral(" }"));
+    Objlst->setSelectionMode(QAbstractItemView::SingleSelection);
+    Objlst->setToolTip(QStringLiteral("Double click to use / Right click to view."));
+
+    Command4 = MakeArrowButton(invPic, "Command4", QStringLiteral(" /\\ |"), QRect(199, 50, 17, 41),
+                               QStringLiteral("Move item up."));
+    Command5 = MakeArrowButton(invPic, "Command5", QStringLiteral(" | \\/"), QRect(200, 102, 17, 41),
+                               QStringLiteral("Move item down."));
+    ObjPic = new ObjectPreviewArea(invPic);
+    ObjPic->setGeometry(18, 168, 50, 50);
+    Command3 = MakeButton(invPic, "Command3", QStringLiteral("Use"), QRect(94, 170, 45, 21),
+                          QStringLiteral("Use/Equip current item."));
+    Command6 = MakeButton(invPic, "Command6", QStringLiteral("View"), QRect(144, 170, 45, 21),
+                          QStringLiteral("Get info on current item."));
+    Command1 = MakeButton(invPic, "Command1", QStringLiteral("Drop"), QRect(94, 194, 45, 21),
+                          QStringLiteral("Drop current item."));
+    Command2 = MakeButton(invPic, "Command2", QStringLiteral("Get"), QRect(144, 192, 45, 21),
+                          QStringLiteral("Get item from ground."));
+
+    constexpr std::array<int, 4> quickTops{238, 262, 288, 314};
+    for (int n = 0; n < 4; ++n) {
+        auto* combo = new QComboBox(invPic);
+        combo->setObjectName(QStringLiteral("QuickUse%1").arg(n + 1));
+        combo->setGeometry(12, quickTops[static_cast<std::size_t>(n)], 205, 21);
+        combo->setFont(panel::Font(8.25, true));
+        combo->setStyleSheet(QStringLiteral("QComboBox, QComboBox QAbstractItemView { ") + BlackList +
+                             QStringLiteral(" }"));
+        combo->setToolTip(QStringLiteral("Press F%1 to use.").arg(n + 1));
+        combo->setMaxVisibleItems(MAX_INVENTORY_SLOTS);
+        QuickUse[static_cast<std::size_t>(n)] = combo;
+        // Only the player's own choices reach the server; the program's (from "SQO") must not echo.
+        connect(combo, &QComboBox::activated, this, [this] { QuickUse_Click(); });
+    }
+
+    // The lists hold their 20 entries from the start, so a slot can be written in any order.
+    for (int slot = 1; slot <= MAX_INVENTORY_SLOTS; ++slot) {
+        Objlst->addItem(QString());
+        for (QComboBox* combo : QuickUse)
+            combo->addItem(QString());
+    }
+    for (QComboBox* combo : QuickUse)
+        combo->setCurrentIndex(-1);
+
+    connect(Objlst, &QListWidget::currentRowChanged, this, [this] { Objlst_Click(); });
+    connect(Objlst, &QListWidget::itemClicked, this, [this] { Objlst_Click(); });
+    connect(Objlst, &QListWidget::itemDoubleClicked, this, [this] { Objlst_DblClick(); });
+    Objlst->viewport()->installEventFilter(this);
+
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+
+    dropDialog_.SetContext({context.connection, context.player != nullptr ? &context.player->Inventory : nullptr,
+                            Objlst, mainWindow});
+}
+
+int InventoryPanel::SelectedPosition() const
+{
+    const int row = Objlst->currentRow();
+    return row >= 0 && !Objlst->selectedItems().isEmpty() ? row : -1;
+}
+
+const InventorySlot* InventoryPanel::SelectedSlot() const
+{
+    return context_.player != nullptr ? context_.player->Inventory.AtPosition(SelectedPosition()) : nullptr;
+}
+
+int InventoryPanel::QuickUseSlot(int n) const
+{
+    if (n < 1 || n > 4)
+        return 0;
+    return QuickUse[static_cast<std::size_t>(n - 1)]->currentIndex() + 1;
+}
+
+void InventoryPanel::UpdateInventorySlotDisplay(int slot, int selectIt)
+{
+    if (!UserInventory::Contains(slot) || context_.player == nullptr)
+        return;
+    const std::string label = SlotLabel(context_.player->Inventory[slot]);
+    const QString text = panel::FromWire(label);
+    Objlst->item(slot - 1)->setText(text);
+    for (QComboBox* combo : QuickUse)
+        combo->setItemText(slot - 1, text);
+    if (WriteSellEntry)
+        WriteSellEntry(slot, label);
+    if (selectIt > 0) {
+        {
+            const QSignalBlocker quiet(Objlst);
+            Objlst->setCurrentRow(slot - 1);
+        }
+        Objlst_Click();
+    }
+}
+
+void InventoryPanel::SetQuickUseChoices(const std::array<int, 4>& choices)
+{
+    for (std::size_t n = 0; n < QuickUse.size(); ++n)
+        QuickUse[n]->setCurrentIndex(choices[n] - 1);
+}
+
+void InventoryPanel::Objlst_Click()
+{
+    const InventorySlot* slot = SelectedSlot();
+    if (slot == nullptr || context_.world == nullptr)
+        return;
+    PreviewSlot(context_.player->ObjectPreviewGrh, *slot, context_.world->Grh);
+}
+
+void InventoryPanel::Objlst_DblClick()
+{
+    if (const int p = SelectedPosition(); p >= 0)
+        context_.Send(UseCommand(p + 1));
+}
+
+void InventoryPanel::Objlst_RightRelease()
+{
+    if (const InventorySlot* slot = SelectedSlot())
+        context_.Send(ViewObjectCommand(slot->ObjIndex));
+}
+
+void InventoryPanel::Command1_Click()
+{
+    if (context_.player == nullptr)
+        return;
+    const int p = SelectedPosition();
+    switch (DropDecision(context_.player->Inventory, p)) {
+    case DropStep::Nothing:
+        break;
+    case DropStep::DropOne:
+        context_.Send(DropCommand(p + 1, 1));
+        break;
+    case DropStep::AskAmount:
+        dropDialog_.Show();
+        break;
+    }
+}
+
+void InventoryPanel::Command2_Click()
+{
+    context_.Send(GetCommand());
+}
+
+void InventoryPanel::Command3_Click()
+{
+    if (const int p = SelectedPosition(); p >= 0)
+        context_.Send(UseCommand(p + 1));
+}
+
+void InventoryPanel::Command4_Click()
+{
+    if (context_.player != nullptr && CanMoveItem(context_.player->Inventory, SelectedPosition()))
+        context_.Send(MoveItemUpCommand(SelectedPosition() + 1));
+}
+
+void InventoryPanel::Command5_Click()
+{
+    if (context_.player != nullptr && CanMoveItem(context_.player->Inventory, SelectedPosition()))
+        context_.Send(MoveItemDownCommand(SelectedPosition() + 1));
+}
+
+void InventoryPanel::Command6_Click()
+{
+    Objlst_RightRelease();
+}
+
+void InventoryPanel::QuickUse_Click()
+{
+    context_.Send(QuickUseCommand(QuickUseSlot(1), QuickUseSlot(2), QuickUseSlot(3), QuickUseSlot(4)));
+}
+
+void InventoryPanel::DrawObjectPreview()
+{
+    if (context_.player == nullptr)
+        return;
+    QImage& image = ObjPic->Image();
+    image.fill(Qt::black);
+    GrhAnim& preview = context_.player->ObjectPreviewGrh;
+    if (preview.GrhIndex > 0 && context_.graphics != nullptr && context_.world != nullptr) {
+        const PixelBuffer buffer{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                                 static_cast<int>(image.bytesPerLine() / 4)};
+        DrawGrhToDC(*context_.graphics, context_.world->Grh, buffer, preview, 0, 0, false, true);
+    }
+    ObjPic->update();
+}
+
+bool InventoryPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Objlst->viewport()) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        // A right click views the selected entry; it does not select the entry under the mouse.
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            mouse->button() == Qt::RightButton)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
+            Objlst_RightRelease();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace veyra
