@@ -1,6 +1,7 @@
 #pragma once
 // One turn of the main loop, apart from the window system so that its order can be tested.
 #include "app/Client.h"
+#include "world/Types.h" // ViewWidth, ViewHeight
 
 namespace veyra {
 
@@ -19,9 +20,6 @@ public:
     // drawn frames to the display and otherwise wait for events instead of spinning.
     virtual void DeliverEvents(bool frameDrawn) = 0;
 };
-
-inline constexpr int ViewWidth = 550;
-inline constexpr int ViewHeight = 350;
 
 // The map view's rectangle for a main window whose outer frame is at (left, top).
 ScreenRect ViewRectForWindow(double left, double top);

@@ -1,0 +1,17 @@
+#pragma once
+// Reads a bitmap sheet into a surface at its natural size. The only place the world touches an image
+// decoder.
+#include "world/Surface.h"
+
+#include <string>
+
+namespace veyra {
+
+// Sheets are refused above this many pixels per side or in all (64 MiB of pixels).
+inline constexpr int MaxBitmapSide = 16384;
+inline constexpr long long MaxBitmapPixels = 16LL * 1024 * 1024;
+
+// False, with out left empty, when the file is missing, is no readable picture, or is too large.
+bool LoadBitmapSurface(const std::string& path, Surface& out);
+
+} // namespace veyra

@@ -1,0 +1,111 @@
+#include "world/Body.h"
+
+#include "shell/Numbers.h"
+#include "world/World.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace veyra {
+namespace {
+
+// The order the keys are read in; each word names the slot's Grh set of the same name.
+constexpr std::array<const char*, 10> ActionWords = {"Walk", "Pickup", "Manip", "Hit", "Die",
+                                                    "Sit",  "Stand",  "Shoot", "Fist", "PSI"};
+
+HeadingSet& SetForWord(CharacterSlot& slot, int word)
+{
+    switch (word) {
+    case 0: return slot.Walk;
+    case 1: return slot.Pickup;
+    case 2: return slot.Manip;
+    case 3: return slot.Hit;
+    case 4: return slot.Die;
+    case 5: return slot.Sit;
+    case 6: return slot.Stand;
+    case 7: return slot.Shoot;
+    case 8: return slot.Fist;
+    default: return slot.PSI;
+    }
+}
+
+} // namespace
+
+void BodyDefinitions::SetFile(std::string path)
+{
+    path_ = std::move(path);
+    loaded_ = false;
+}
+
+void BodyDefinitions::Refresh()
+{
+    struct stat st {};
+    const bool exists = !path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const std::int64_t size = exists ? static_cast<std::int64_t>(st.st_size) : -1;
+    const std::int64_t modified =
+        exists ? static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : -1;
+    if (loaded_ && exists == existed_ && size == size_ && modified == modified_)
+        return;
+    document_ = exists ? IniDocument::Load(path_) : IniDocument();
+    loaded_ = true;
+    existed_ = exists;
+    size_ = size;
+    modified_ = modified;
+}
+
+std::int16_t BodyDefinitions::GrhFor(int bodyNum, std::string_view key)
+{
+    Refresh();
+    return LenientInt16(document_.Get("BODY" + std::to_string(bodyNum), key));
+}
+
+void SetCharBody(World& world, int charIndex, int bodyNum, const ColourCodeText& colourCode)
+{
+    if (!CharacterTable::Contains(charIndex))
+        return;
+    CharacterSlot& slot = world.Chars[charIndex];
+    for (int h = 1; h <= 6; ++h) {
+        for (int word = 0; word < static_cast<int>(ActionWords.size()); ++word) {
+            const std::string key = std::string(ActionWords[static_cast<std::size_t>(word)]) + std::to_string(h);
+            const std::int16_t grh = world.Bodies.GrhFor(bodyNum, key);
+            // A key the body does not give keeps the previous body's graphic.
+            if (grh > 0)
+                InitGrhAnim(SetForWord(slot, word)[h], world.Grh, grh, colourCode, 0);
+        }
+    }
+}
+
+bool MakeChar(World& world, int x, int y, int charIndex, int bodyNum, const ColourCodeText& colourCode,
+              std::uint8_t action, std::uint8_t heading)
+{
+    if (!CharacterTable::Contains(charIndex) || !WorldGrid::Contains(x, y))
+        return false;
+    SetCharBody(world, charIndex, bodyNum, colourCode);
+    CharacterSlot& slot = world.Chars[charIndex];
+    slot.Heading = heading;
+    SetCharAction(world, charIndex, action);
+    slot.Pos = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    slot.Active = 1;
+    world.Grid(x, y).CharIndex = static_cast<std::int16_t>(charIndex);
+    return true;
+}
+
+std::string SetColourCodePart(std::string_view code, int part, std::int16_t value)
+{
+    // Parts 2 and 3 come from the middle, part 1 from the left end and part 4 from the right end, so a
+    // code of another length still splits the way it always has.
+    auto mid = [&](std::size_t start) { return start < code.size() ? std::string(code.substr(start, 2)) : std::string(); };
+    std::array<std::string, 4> parts = {std::string(code.substr(0, 2)), mid(2), mid(4),
+                                        std::string(code.substr(code.size() - std::min<std::size_t>(2, code.size())))};
+    std::string text = std::to_string(value);
+    if (value < 10)
+        text = "0" + text;
+    if (part >= 1 && part <= 4)
+        parts[static_cast<std::size_t>(part - 1)] = text;
+    return parts[0] + parts[1] + parts[2] + parts[3];
+}
+
+} // namespace veyra

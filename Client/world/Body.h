@@ -1,0 +1,45 @@
+#pragma once
+// Body definitions: Body.dat names, for each body, the Grh of each action and heading (section BODY<n>,
+// keys Walk1 .. PSI6).
+#include "shell/Ini.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace veyra {
+
+struct World;
+class ColourCodeText;
+
+// Body.dat parsed once and kept; read again when the file on disk changes (or appears, or goes).
+class BodyDefinitions {
+public:
+    void SetFile(std::string path);
+    // The Grh number the key of the body gives; 0 or less means no graphic.
+    std::int16_t GrhFor(int bodyNum, std::string_view key);
+
+private:
+    void Refresh();
+    std::string path_;
+    IniDocument document_;
+    bool loaded_ = false;
+    bool existed_ = false;
+    std::int64_t size_ = -1;
+    std::int64_t modified_ = -1;
+};
+
+// Fills the ten Grh sets of the slot from the body; keys the body does not give keep the slot's old
+// record. Does nothing for an index outside 1..10000.
+void SetCharBody(World& world, int charIndex, int bodyNum, const ColourCodeText& colourCode);
+
+// Creates or overwrites a character on the grid. Does nothing (false) for an index outside 1..10000 or a
+// cell outside the grid.
+bool MakeChar(World& world, int x, int y, int charIndex, int bodyNum, const ColourCodeText& colourCode,
+              std::uint8_t action, std::uint8_t heading);
+
+// Replaces part 1..4 of an eight-digit colour code with value, written with at least two digits.
+std::string SetColourCodePart(std::string_view code, int part, std::int16_t value);
+
+} // namespace veyra

@@ -1,0 +1,70 @@
+#pragma once
+// The Grh index: every picture of the world is a numbered Grh, a still frame (a rectangle of one bitmap
+// sheet) or an animation (a list of still Grhs shown in turn).
+#include "world/Types.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veyra {
+
+struct GrhEntry {
+    std::int16_t SrcX = 0;
+    std::int16_t SrcY = 0;
+    std::int16_t PixelWidth = 0;
+    std::int16_t PixelHeight = 0;
+    std::int16_t FileNum = 0; // the sheet "Grh<FileNum>.bmp"; 0 for an animation
+    float TileWidth = 0;      // PixelWidth / 50
+    float TileHeight = 0;
+    std::int16_t NumFrames = 0; // 0: undefined, 1: still, 2..16: animation
+    std::int16_t Speed = 0;     // draws per frame of an animation
+    std::array<std::int16_t, 16> Frames{}; // Frames[f - 1] is frame f; a still Grh holds itself in frame 1
+};
+
+// Entries 1..LastGrh, sized once when the index is read; numbers the file does not define stay all zero.
+class GrhTable {
+public:
+    void Reset(int lastGrh);
+    int LastGrh() const { return static_cast<int>(entries_.size()) - 1; }
+    // nullptr for a number outside 1..LastGrh.
+    const GrhEntry* Find(int grh) const
+    {
+        return grh >= 1 && grh < static_cast<int>(entries_.size()) ? &entries_[static_cast<std::size_t>(grh)] : nullptr;
+    }
+    GrhEntry* Find(int grh)
+    {
+        return grh >= 1 && grh < static_cast<int>(entries_.size()) ? &entries_[static_cast<std::size_t>(grh)] : nullptr;
+    }
+    std::size_t Bytes() const { return entries_.capacity() * sizeof(GrhEntry); }
+
+private:
+    std::vector<GrhEntry> entries_ = std::vector<GrhEntry>(1); // entry 0 is never used
+};
+
+struct GrhLoadResult {
+    bool Ok = false;
+    std::string Message; // for the player, when not Ok
+};
+
+// Reads "LastGrh" of Grh.ini and the whole of Grh.dat, both in appFolder (ending with '/'). A missing file,
+// a bad record, a truncated file or one without its terminating 0 fails with the message naming the last
+// Grh number read; entries read before the bad record stay filled.
+GrhLoadResult LoadGrhTable(GrhTable& table, const std::string& appFolder);
+// The same on the bytes of a Grh.dat, for a table of lastGrh entries.
+GrhLoadResult ParseGrhData(GrhTable& table, std::string_view bytes, int lastGrh);
+
+// startMode 0: not started; 1: started; 2: started exactly when the Grh is an animation.
+void InitGrhAnim(GrhAnim& anim, const GrhTable& table, std::int16_t grhIndex, ColourCodeText colourCode,
+                 std::uint8_t startMode);
+// One animation step, taken by every drawing primitive asked to animate, before it picks the frame.
+void AdvanceGrhAnim(GrhAnim& anim, const GrhTable& table);
+// The Grh of the frame to draw; 0 (nothing) when the Grh is unknown or the frame counter lies outside the
+// animation's frame list. A still Grh is its own frame.
+std::int16_t CurrentFrameGrh(const GrhAnim& anim, const GrhTable& table);
+
+inline constexpr std::string_view GrhLoadErrorText = "Error while loading the Grh.dat! Stopped at GRH number: ";
+
+} // namespace veyra

@@ -1,0 +1,43 @@
+#pragma once
+// Our drawing surfaces: 32-bit pixels 0x00RRGGBB, row by row. The value 0 (black) is the transparent
+// colour of every keyed copy.
+#include <cstdint>
+#include <vector>
+
+namespace veyra {
+
+struct Surface {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Pixels; // Width * Height, no padding
+
+    // Width x height black pixels; an empty surface for a size of 0 or less.
+    void Allocate(int width, int height);
+    void Release();
+    bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+    std::uint32_t* Row(int y) { return Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width); }
+    const std::uint32_t* Row(int y) const { return Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width); }
+    std::uint32_t At(int x, int y) const { return Row(y)[x]; }
+};
+
+// A caller's 32-bit image (for example a QImage's bits): Stride is in pixels.
+struct PixelBuffer {
+    std::uint32_t* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+};
+
+// True when the rectangle (x, y, w, h) lies wholly inside a width x height area.
+constexpr bool RectInside(int x, int y, int w, int h, int width, int height)
+{
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && w <= width - x && h <= height - y;
+}
+
+// Copies the w x h rectangle at (sx, sy) of src to (dx, dy) of dst. Nothing is clipped: when either
+// rectangle does not lie wholly inside its surface, nothing is copied and the answer is false.
+bool BlitOpaque(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
+// The same, but source pixels of value 0 leave the destination as it was.
+bool BlitKeyed(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
+
+} // namespace veyra
