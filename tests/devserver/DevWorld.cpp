@@ -148,6 +148,25 @@ ConnId Harness::Login(const std::string& name, const std::string& password)
     return id;
 }
 
+Account Harness::MakeAccount(const std::string& name, int map, Cell at)
+{
+    static const std::string hash = HashPassword("secret"); // hashing is slow on purpose: once per program
+    Account a;
+    a.name = name;
+    a.passwordHash = hash;
+    a.body = 11;
+    a.credits = StartCredits;
+    a.map = map;
+    a.at = at;
+    return a;
+}
+
+ConnId Harness::LoginAccount(const Account& account)
+{
+    accounts_->Add(account);
+    return Login(account.name);
+}
+
 void Harness::FinishMapChange(ConnId conn)
 {
     // A client whose stored map is current answers the map change with "DLM" at once.

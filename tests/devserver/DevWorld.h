@@ -55,6 +55,9 @@ public:
     ConnId Create(const std::string& name, const std::string& password = "secret");
     // Existing character logging in and loading its map.
     ConnId Login(const std::string& name, const std::string& password = "secret");
+    // An account stored directly (password "secret"), to be changed and added before logging it in.
+    static Account MakeAccount(const std::string& name, int map, Cell at);
+    ConnId LoginAccount(const Account& account);
     // Answers the map change that the last messages began ("SCM" followed by "DLM").
     void FinishMapChange(ConnId conn);
 

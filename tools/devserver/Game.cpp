@@ -980,7 +980,7 @@ void Game::OnBuy(Session& s, std::string_view body)
 {
     // Field 1 is the client's copy of the stock, shown to the player; the server's own count decides.
     const auto f = SplitFields(body, ',');
-    if (f.size() != 3)
+    if (f.size() != 3 || !ReadInteger(f[0]))
         return;
     const auto entry = ReadInteger(f[1]);
     const auto amount = ReadInteger(f[2]);
