@@ -1,0 +1,81 @@
+#include "ui/WidgetUi.h"
+
+#include "ui/FrmMain.h"
+#include "ui/WireText.h"
+#include "ui/frmCon.h"
+#include "ui/frmMOTD.h"
+#include "ui/frmNewChar.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace veyra {
+
+void ShowPlainMessageBox(QWidget* parent, const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Veyra"), FromWire(text), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void WidgetUi::ShowMessageBox(const std::string& text)
+{
+    QWidget* parent = QApplication::activeWindow();
+    if (parent == nullptr && main != nullptr && main->isVisible())
+        parent = main;
+    ShowPlainMessageBox(parent, text);
+}
+
+void WidgetUi::AppendChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                              bool bold)
+{
+    if (main != nullptr)
+        veyra::AppendChatLine(main->RecTxt, text, red, green, blue, bold);
+}
+
+void WidgetUi::SetMapName(const std::string& name)
+{
+    if (main != nullptr)
+        main->SetMapName(name);
+}
+
+void WidgetUi::SetMotdText(const std::string&)
+{
+    // The window reads the client's message of the day itself.
+    if (motd != nullptr)
+        motd->Refresh();
+}
+
+void WidgetUi::UnloadConnectDialog()
+{
+    if (connect != nullptr)
+        connect->Unload();
+}
+
+void WidgetUi::UnloadNewCharDialog()
+{
+    if (newChar != nullptr)
+        newChar->Unload();
+}
+
+void WidgetUi::ShowMainWindow()
+{
+    if (main != nullptr)
+        main->show();
+}
+
+void WidgetUi::ShowMotdWindow()
+{
+    if (motd != nullptr)
+        motd->Show();
+}
+
+void WidgetUi::ResetConnectPointers()
+{
+    if (connect != nullptr)
+        connect->ResetPointer();
+    if (newChar != nullptr)
+        newChar->ResetPointer();
+}
+
+} // namespace veyra

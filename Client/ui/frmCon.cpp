@@ -1,0 +1,257 @@
+#include "ui/frmCon.h"
+
+#include "net/Handshake.h"
+#include "ui/PasswordStore.h"
+#include "ui/WireText.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace veyra {
+namespace {
+
+QFont DialogFont(bool bold)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(8.25);
+    font.setBold(bold);
+    return font;
+}
+
+bool IsEditingShortcut(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy) ||
+           key->matches(QKeySequence::Cut) || key->matches(QKeySequence::SelectAll) ||
+           key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo);
+}
+
+} // namespace
+
+frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context)
+{
+    setObjectName(QStringLiteral("frmCon"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Connect to Veyra"));
+    setFixedSize(281, 282);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    setFont(DialogFont(true));
+    setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #808080; "
+                                 "lineedit-password-character: 42; } QLabel { color: white; }"));
+
+    const auto label = [this](const char* name, const char* text, const QRect& geometry) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setGeometry(geometry);
+        return l;
+    };
+    const auto box = [this](const char* name, const QRect& geometry, const char* tip) {
+        auto* b = new QLineEdit(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(geometry);
+        if (tip != nullptr)
+            b->setToolTip(QString::fromLatin1(tip));
+        b->installEventFilter(this);
+        return b;
+    };
+    const auto button = [this](const char* name, const char* text, const QRect& geometry, const char* tip) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(geometry);
+        b->setToolTip(QString::fromLatin1(tip));
+        b->installEventFilter(this);
+        return b;
+    };
+
+    Label3 = label("Label3", "Name", QRect(10, 16, 53, 17));
+    Nametxt = box("Nametxt", QRect(112, 12, 153, 21), "Your Character Name");
+    Label4 = label("Label4", "Password", QRect(10, 44, 99, 17));
+    Passwordtxt = box("Passwordtxt", QRect(112, 40, 153, 21), "Your Character Password");
+    Passwordtxt->setEchoMode(QLineEdit::Password);
+    Command3 = button("Command3", "New Character", QRect(16, 88, 249, 33), "Make a New Character");
+    Label2 = label("Label2", "Port", QRect(10, 156, 49, 17));
+    Porttxt = box("Porttxt", QRect(108, 152, 157, 21), "Server Port to Connect to");
+    Porttxt->setText(QStringLiteral("7777"));
+    // Typed characters are filtered by key; the validator keeps pasted text to digits as well.
+    Porttxt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Porttxt));
+    Label1 = label("Label1", "Host", QRect(10, 184, 50, 17));
+    Label1->hide();
+    ServerIPtxt = box("ServerIPtxt", QRect(108, 180, 157, 21), nullptr);
+    ServerIPtxt->setText(QString::fromLatin1(LoopbackHostName));
+    ServerIPtxt->hide();
+    Command1 = button("Command1", "Connect", QRect(8, 232, 129, 41), "Connect to Veyra Server");
+    Command2 = button("Command2", "Cancel", QRect(146, 232, 133, 41), "Close Veyra Client");
+
+    connect(Command1, &QPushButton::clicked, this, &frmCon::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmCon::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmCon::Command3_Click);
+    installEventFilter(this);
+}
+
+void frmCon::showEvent(QShowEvent* event)
+{
+    // The dialog becomes the player's window again (at start-up, and back from the creation window):
+    // the boxes show the settings as last read or saved.
+    FillFromSettings();
+    QWidget::showEvent(event);
+}
+
+void frmCon::FillFromSettings()
+{
+    const Settings* settings = context_.protocol != nullptr ? context_.protocol->settings : nullptr;
+    if (settings == nullptr)
+        return;
+    Nametxt->setText(FromWire(settings->LoginName));
+    Passwordtxt->setText(FromWire(settings->LoginPassword));
+    Porttxt->setText(QString::number(settings->ServerPort));
+}
+
+void frmCon::ReadFields()
+{
+    Settings& settings = *context_.protocol->settings;
+    settings.LoginName = ToWire(Nametxt->text());
+    settings.LoginPassword = ToWire(Passwordtxt->text());
+    settings.ServerHost = ToWire(ServerIPtxt->text());
+    settings.ServerPort = PortFromText(ToWire(Porttxt->text()));
+}
+
+bool frmCon::Validate()
+{
+    const Settings& settings = *context_.protocol->settings;
+    const auto message = ValidateConnectFields(settings.ServerHost, ToWire(Porttxt->text()), settings.LoginPassword,
+                                               settings.LoginName);
+    if (!message)
+        return true;
+    if (context_.protocol->ui != nullptr)
+        context_.protocol->ui->ShowMessageBox(*message);
+    return false;
+}
+
+void frmCon::Save()
+{
+    SaveSettings(*context_.protocol->settings, context_.settingsPath);
+    if (context_.passwords != nullptr)
+        context_.passwords->Save(context_.protocol->settings->LoginPassword);
+}
+
+void frmCon::Command1_Click()
+{
+    if (busy_ || inHandler_ || context_.protocol == nullptr)
+        return;
+    inHandler_ = true;
+    ReadFields();
+    if (Validate()) {
+        Save();
+        busy_ = true;
+        setCursor(Qt::WaitCursor);
+        RequestConnect(*context_.protocol, false);
+    }
+    inHandler_ = false;
+}
+
+void frmCon::Command3_Click()
+{
+    if (inHandler_ || context_.protocol == nullptr)
+        return;
+    inHandler_ = true;
+    ReadFields();
+    if (Validate()) {
+        Save();
+        hide();
+        if (context_.showNewChar)
+            context_.showNewChar();
+    }
+    inHandler_ = false;
+}
+
+void frmCon::Command2_Click()
+{
+    if (inHandler_ || context_.protocol == nullptr)
+        return;
+    inHandler_ = true;
+    ReadFields();
+    Save();
+    if (context_.protocol->clientRunning != nullptr)
+        *context_.protocol->clientRunning = false;
+    inHandler_ = false;
+}
+
+void frmCon::ResetPointer()
+{
+    busy_ = false;
+    unsetCursor();
+}
+
+bool frmCon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        // The dialog sees key releases before its controls: Ctrl+I shows the host box.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_I && key->modifiers() == Qt::ControlModifier) {
+            ServerIPtxt->setText(QString::fromLatin1(LoopbackHostName));
+            ServerIPtxt->show();
+            Label1->show();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || (watched != Nametxt && watched != Passwordtxt && watched != Porttxt))
+        return QWidget::eventFilter(watched, event);
+
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || IsEditingShortcut(key))
+        return false;
+    const int code = key->text().front().unicode();
+    if (watched == Porttxt)
+        return !(code == 8 || (code >= '0' && code <= '9'));
+    return !IsAllowedNameChar(code);
+}
+
+void frmCon::closeEvent(QCloseEvent* event)
+{
+    unloaded_ = true;
+    // Closing the dialog before a connection was made ends the client.
+    if (context_.protocol != nullptr && context_.protocol->connection != nullptr &&
+        !context_.protocol->connection->Connected && context_.protocol->clientRunning != nullptr)
+        *context_.protocol->clientRunning = false;
+    QWidget::closeEvent(event);
+}
+
+void ConnectWindow::Show()
+{
+    if (form_.isNull() || form_->IsUnloaded())
+        form_ = new frmCon(context_);
+    form_->show();
+    form_->raise();
+    form_->activateWindow();
+}
+
+void ConnectWindow::Hide()
+{
+    if (frmCon* form = Form())
+        form->hide();
+}
+
+void ConnectWindow::Unload()
+{
+    if (!form_.isNull())
+        form_->close();
+    form_ = nullptr;
+}
+
+void ConnectWindow::ResetPointer()
+{
+    if (frmCon* form = Form())
+        form->ResetPointer();
+}
+
+} // namespace veyra
