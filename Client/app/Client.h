@@ -1,6 +1,7 @@
 #pragma once
 // The one object that owns every table of the client. Each module keeps its state in one plain struct,
 // created once here with its fixed sizes; tests build a fresh Client (or just the module they need).
+#include "audio/Audio.h"
 #include "shell/Settings.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct Client {
     bool InGame = false;
     ScreenRect ViewScreenRect;            // the map view on the screen, recomputed every loop turn
     std::int16_t PositionRequestCountdown = 0; // drawn frames left until "RPU"
+
+    Audio audio; // sound slots, ambient sounds, music
 };
 
 } // namespace veyra

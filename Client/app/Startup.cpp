@@ -3,6 +3,8 @@
 #include "app/Client.h"
 #include "app/MainLoop.h"
 #include "app/QtLoopHost.h"
+#include "audio/Music.h"
+#include "audio/SdlAudio.h"
 #include "shell/Ini.h"
 #include "ui/frmSplash.h"
 
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -95,7 +98,16 @@ int RunClient(int argc, char** argv)
     // 6. The main window is created hidden here; the wave device opens with it.
     QtLoopHost host;
 
-    // 7. First music.  8. Graphics: a failure goes straight to shutdown.
+    OpenWaveDevice(client.audio);
+
+    // 7. First music (mode 1, pieces 1, 1, 1) unless music is off. The MIDI player reports its state
+    // once a second; the end of a piece chooses the next one.
+    StartMusic(client.audio, client.settings);
+    QTimer musicStatus;
+    QObject::connect(&musicStatus, &QTimer::timeout, [&client] { MusicStatusTick(client.audio, client.settings); });
+    musicStatus.start(1000);
+
+    // 8. Graphics: a failure goes straight to shutdown.
     const bool graphicsStarted = true;
 
     QPointer<QWidget> connectDialog;
@@ -114,6 +126,7 @@ int RunClient(int argc, char** argv)
     }
 
     // Shutdown: graphics, sound, then every window in order; a window already gone is skipped.
+    CloseWaveDevice(client.audio);
     for (QPointer<QWidget>* window : {&connectDialog})
         delete window->data();
     delete splash;
