@@ -258,6 +258,7 @@ void FrmMain::MakePsionicsPanel()
 
 void FrmMain::MakeMenu()
 {
+    menuBar()->setFont(Font(9, false));
     ViewMnu = menuBar()->addMenu(QStringLiteral("View"));
     ViewMnu->setObjectName(QStringLiteral("ViewMnu"));
     StatMnu = ViewMnu->addAction(QStringLiteral("S&tats"));
