@@ -80,8 +80,9 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
                 << run.errors.toStdString();
         }
         EXPECT_EQ(FilesIn(dir.path()), expected);
-        if (c.written != nullptr)
+        if (c.written != nullptr) {
             ASSERT_TRUE(QFile::remove(dir.filePath(c.written)));
+        }
     }
     EXPECT_TRUE(Stencilor({"notes.bmp"}, dir.path()).errors.contains("not a BMP, GIF or JPEG picture"));
 }

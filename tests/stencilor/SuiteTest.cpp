@@ -93,7 +93,7 @@ TEST(StencilorSuites, QuestionableBitmapsAreReadWholeOrRefused)
 // holds garbage rather than the zeros of fresh pages.
 void DirtyTheHeap()
 {
-    static void* volatile escaped = nullptr;
+    [[maybe_unused]] static void* volatile escaped = nullptr;
     for (std::size_t size = 4096; size <= 65536; size *= 2) {
         void* block = std::malloc(size);
         std::memset(block, 0xFF, size);
