@@ -1,6 +1,7 @@
 #include "ui/frmAbout.h"
 
 #include <QFont>
+#include <QPalette>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,7 +57,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setModal(false);
     setWindowTitle(QStringLiteral("About Veyra"));
     setFixedSize(469, 263);
-    setStyleSheet(QStringLiteral("frmAbout { background: black; }"));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -64,7 +68,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setFont(WindowFont(8.25, true));
-    Text1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; }"));
+    Text1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; border: 1px solid #606060; }"));
     Text1->setPlainText(QString::fromUtf8(Credits));
 
     Text2 = new QLineEdit(this);
@@ -72,7 +76,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     Text2->setGeometry(4, 236, 289, 21);
     Text2->setReadOnly(true);
     Text2->setFont(WindowFont(8.25, true));
-    Text2->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; }"));
+    Text2->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #606060; }"));
     Text2->setText(QString::fromUtf8(WebSite));
     Text2->setCursorPosition(0);
 

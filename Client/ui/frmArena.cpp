@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QPalette>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -28,15 +29,17 @@ frmArena::frmArena(ProtocolContext& context, QWidget* parent) : QWidget(parent, 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Arena"));
     setFixedSize(344, 172);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("frmArena { background: black; }"));
 
     UserList = new QListWidget(this);
     UserList->setObjectName(QStringLiteral("UserList"));
     UserList->setGeometry(8, 6, 185, 160);
     UserList->setFont(WindowFont(8.25, true));
     UserList->setSelectionMode(QAbstractItemView::SingleSelection);
-    UserList->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; }"));
+    UserList->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 1px solid #606060; }"));
 
     Command1 = new QPushButton(QStringLiteral("Challenge"), this);
     Command1->setObjectName(QStringLiteral("Command1"));

@@ -118,7 +118,7 @@ QListWidget* MakeList(QWidget* parent, const char* name, const QRect& geometry)
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFont(WindowFont(8.25, true));
-    list->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; }"));
+    list->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 1px solid #606060; }"));
     return list;
 }
 

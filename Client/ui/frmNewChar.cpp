@@ -135,7 +135,7 @@ frmNewChar::frmNewChar(const NewCharContext& context, QWidget* parent)
     Chrlist->setToolTip(QStringLiteral("Pick a Race and Gender"));
     Chrlist->setSelectionMode(QAbstractItemView::SingleSelection);
     Chrlist->setFont(WindowFont(8.25, true));
-    Chrlist->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; }"));
+    Chrlist->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 1px solid #606060; }"));
     for (const RaceEntry& race : RaceEntries) {
         auto* item = new QListWidgetItem(QString::fromLatin1(race.Text), Chrlist);
         item->setData(Qt::UserRole, race.Body);
@@ -174,7 +174,7 @@ frmNewChar::frmNewChar(const NewCharContext& context, QWidget* parent)
     DescTxt->setObjectName(QStringLiteral("DescTxt"));
     DescTxt->setGeometry(12, 192, 297, 149);
     DescTxt->setFont(WindowFont(9, false));
-    DescTxt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; }"));
+    DescTxt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; border: 1px solid #606060; }"));
     DescTxt->setTabChangesFocus(true);
     DescTxt->installEventFilter(this);
     connect(DescTxt, &QPlainTextEdit::textChanged, this, [this] { CleanDescription(); });
