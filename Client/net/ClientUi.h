@@ -20,6 +20,10 @@ public:
     // The caption of the map-name banner.
     virtual void SetMapName(const std::string& name) = 0;
 
+    // The map download label over the map view (MainViewLbl): its caption, and whether it shows.
+    virtual void SetDownloadLabelText(const std::string& text) = 0;
+    virtual void SetDownloadLabelVisible(bool visible) = 0;
+
     // The whole message of the day, written into its window's text box when that window exists.
     virtual void SetMotdText(const std::string& text) = 0;
 

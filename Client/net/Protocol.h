@@ -10,6 +10,9 @@
 
 namespace veyra {
 
+struct Audio;
+struct World;
+
 struct ProgramVersion {
     int Major = 0;
     int Minor = 0;
@@ -41,6 +44,8 @@ struct ProtocolContext {
     ProtocolState* protocol = nullptr;
     Settings* settings = nullptr;
     ClientUi* ui = nullptr;
+    World* world = nullptr; // the grid, the characters and the user; world messages do nothing without it
+    Audio* audio = nullptr; // the place's music and sounds
     bool* clientRunning = nullptr;
     bool* inGame = nullptr;
     std::string appFolder; // ends with '/'

@@ -7,6 +7,7 @@
 #include "ui/frmNewChar.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace veyra {
@@ -37,6 +38,18 @@ void WidgetUi::SetMapName(const std::string& name)
 {
     if (main != nullptr)
         main->SetMapName(name);
+}
+
+void WidgetUi::SetDownloadLabelText(const std::string& text)
+{
+    if (main != nullptr)
+        main->MainViewLbl->setText(FromWire(text));
+}
+
+void WidgetUi::SetDownloadLabelVisible(bool visible)
+{
+    if (main != nullptr)
+        main->MainViewLbl->setVisible(visible);
 }
 
 void WidgetUi::SetMotdText(const std::string&)

@@ -29,6 +29,8 @@ public:
     void AppendChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                         bool bold) override;
     void SetMapName(const std::string& name) override;
+    void SetDownloadLabelText(const std::string& text) override;
+    void SetDownloadLabelVisible(bool visible) override;
     void SetMotdText(const std::string& text) override;
     void UnloadConnectDialog() override;
     void UnloadNewCharDialog() override;

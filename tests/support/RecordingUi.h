@@ -20,6 +20,8 @@ public:
     std::vector<std::string> messageBoxes;
     std::vector<ChatLine> chatLines;
     std::vector<std::string> mapNames;
+    std::vector<std::string> downloadLabelTexts;
+    bool downloadLabelVisible = false;
     std::string motdText;
     // The window changes and pointer resets, in order: "UnloadConnectDialog", "ShowMainWindow", ...
     std::vector<std::string> events;
@@ -31,6 +33,8 @@ public:
         chatLines.push_back({text, red, green, blue, bold});
     }
     void SetMapName(const std::string& name) override { mapNames.push_back(name); }
+    void SetDownloadLabelText(const std::string& text) override { downloadLabelTexts.push_back(text); }
+    void SetDownloadLabelVisible(bool visible) override { downloadLabelVisible = visible; }
     void SetMotdText(const std::string& text) override { motdText = text; }
     void UnloadConnectDialog() override { events.emplace_back("UnloadConnectDialog"); }
     void UnloadNewCharDialog() override { events.emplace_back("UnloadNewCharDialog"); }
