@@ -1,0 +1,281 @@
+// The real socket path: the server adapter on a loopback port, clients on QTcpSocket, and the
+// veyra-devserver program itself.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <random>
+
+#include "DevWorld.h"
+#include "QtPump.h"
+#include "devserver/Server.h"
+
+namespace veyra::devserver::test {
+namespace {
+
+using veyra::test::PumpFor;
+using veyra::test::PumpUntil;
+
+class Client {
+public:
+    explicit Client(quint16 port)
+    {
+        QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
+            buffer_ += socket_.readAll().toStdString();
+            std::size_t end;
+            while ((end = buffer_.find(MessageTerminator)) != std::string::npos) {
+                messages_.push_back(buffer_.substr(0, end));
+                buffer_.erase(0, end + 1);
+            }
+        });
+        socket_.connectToHost("127.0.0.1", port);
+        connected_ = PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+    }
+
+    bool Connected() const { return connected_ && socket_.state() == QAbstractSocket::ConnectedState; }
+    void Send(const std::string& text) { Raw(text + MessageTerminator); }
+    void Raw(const std::string& bytes)
+    {
+        socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        socket_.flush();
+    }
+    // Waits for a message beginning with the prefix; everything before it stays in Received().
+    bool WaitFor(const std::string& prefix, int timeoutMs = 10000)
+    {
+        return PumpUntil([&] { return !FindMessage(messages_, prefix).empty(); }, timeoutMs);
+    }
+    bool WaitForClose(int timeoutMs = 10000)
+    {
+        return PumpUntil([&] { return socket_.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+    std::vector<std::string>& Received() { return messages_; }
+    std::vector<std::string> TakeAll()
+    {
+        std::vector<std::string> out;
+        out.swap(messages_);
+        return out;
+    }
+
+private:
+    QTcpSocket socket_;
+    std::string buffer_;
+    std::vector<std::string> messages_;
+    bool connected_ = false;
+};
+
+class Sockets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTestWorld(folder.Path());
+        std::string error;
+        auto world = LoadWorld(folder.Path(), nullptr, error);
+        ASSERT_TRUE(world) << error;
+        accounts = std::make_unique<AccountStore>(folder.File("Accounts.txt"), nullptr);
+        game = std::make_unique<Game>(std::move(*world), *accounts, FixedRandom({0.0}), nullptr);
+        server = std::make_unique<Server>(*game, [this](const std::string& line) { log.push_back(line); });
+        ASSERT_TRUE(server->Listen(0));
+        ASSERT_NE(server->Port(), 0);
+    }
+
+    // A new character that has finished its arrival.
+    std::unique_ptr<Client> Join(const std::string& name)
+    {
+        auto c = std::make_unique<Client>(server->Port());
+        EXPECT_TRUE(c->Connected());
+        c->Send("(NTGH29 " + name + ",secret,1,,0.2.0");
+        EXPECT_TRUE(c->WaitFor("SCM"));
+        c->Send("DLM");
+        EXPECT_TRUE(c->WaitFor("SUC"));
+        c->TakeAll();
+        return c;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AccountStore> accounts;
+    std::unique_ptr<Game> game;
+    std::vector<std::string> log;
+    std::unique_ptr<Server> server;
+};
+
+TEST_F(Sockets, LoginDownloadAndArrivalOverTheWire)
+{
+    Client c(server->Port());
+    ASSERT_TRUE(c.Connected());
+    // Both handshake messages in one write, as the client sends them.
+    c.Raw(std::string("(NTGH29 Ann,secret,1,,0.2.0") + MessageTerminator + "\\DESC Hi." + MessageTerminator);
+    ASSERT_TRUE(c.WaitFor("SCM"));
+    EXPECT_EQ(c.Received().front(), "SUI3");
+    c.TakeAll();
+
+    // Acknowledge each cell as it arrives, as a client does.
+    c.Send("RMU1");
+    int acked = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const std::string& m : c.TakeAll()) {
+                if (m == "EMT1")
+                    return true;
+                if (m.compare(0, 3, "CMT") == 0) {
+                    c.Send("RNT");
+                    ++acked;
+                }
+            }
+            return false;
+        },
+        30000));
+    EXPECT_EQ(acked, 2550);
+    c.Send("DLM");
+    ASSERT_TRUE(c.WaitFor("SUC3"));
+    EXPECT_EQ(c.Received().front(), "SMNTown");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().rfind("connection 1 opened from 127.0.0.1:", 0), 0u) << log.front();
+}
+
+TEST_F(Sockets, PlayersSeeEachOtherMoveAndTalk)
+{
+    auto ann = Join("Ann");
+    auto bob = Join("Bob");
+    ASSERT_TRUE(ann->WaitFor("MAC25,24,4"));
+    ann->TakeAll();
+    bob->Send("MOV2"); // from (25,24), an odd column: to (26,23)
+    ASSERT_TRUE(ann->WaitFor("MOC"));
+    EXPECT_EQ(FindMessage(ann->Received(), "MOC"), "MOC4,2,26,23");
+    bob->Send(";hi Ann");
+    ASSERT_TRUE(ann->WaitFor("@"));
+    EXPECT_EQ(FindMessage(ann->Received(), "@"), "@Bob: hi Ann~255~255~255~0");
+}
+
+TEST_F(Sockets, AWrongPasswordIsAnsweredAndTheConnectionClosed)
+{
+    { auto ann = Join("Ann"); }
+    ASSERT_TRUE(PumpUntil([&] { return game->SessionCount() == 0; }));
+    Client c(server->Port());
+    c.Send("(TGH29 Ann,wrong,0.2.0");
+    ASSERT_TRUE(c.WaitForClose());
+    EXPECT_EQ(c.Received(), (std::vector<std::string>{"!Wrong password."}));
+    PumpUntil([&] { return game->SessionCount() == 0; });
+    EXPECT_EQ(game->SessionCount(), 0u);
+}
+
+TEST_F(Sockets, MoreThan64KiBWithoutTerminatorDropsTheClient)
+{
+    auto ann = Join("Ann");
+    auto bob = Join("Bob");
+    ann->TakeAll();
+
+    // Exactly the limit may wait; the over-long message it becomes is ignored, not punished.
+    bob->Raw(std::string(MaxPendingInput, 'x'));
+    PumpFor(200);
+    ASSERT_TRUE(bob->Connected());
+    bob->Raw(std::string(1, MessageTerminator));
+    bob->Send("RPU");
+    ASSERT_TRUE(bob->WaitFor("SUP"));
+
+    // One more character and the peer is gone, its character with it.
+    bob->Raw(std::string(MaxPendingInput, 'y'));
+    bob->Raw("y");
+    ASSERT_TRUE(bob->WaitForClose());
+    ASSERT_TRUE(ann->WaitFor("ERC4"));
+    EXPECT_FALSE(game->CharacterByName("Bob"));
+    bool logged = false;
+    for (const std::string& line : log)
+        logged = logged || line.find("more than 64 KiB") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    // The server carries on for everyone else.
+    ann->Send("RPU");
+    EXPECT_TRUE(ann->WaitFor("SUP25,25"));
+}
+
+TEST_F(Sockets, GarbageOverTheWireDoesNotStopTheServer)
+{
+    auto ann = Join("Ann");
+    std::mt19937 engine(3);
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes(static_cast<std::size_t>(engine() % 600), '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(engine() % 256);
+        ann->Raw(bytes);
+    }
+    ann->Raw(std::string(1, MessageTerminator));
+    ann->TakeAll();
+    ann->Send("RPU");
+    ASSERT_TRUE(ann->WaitFor("SUP"));
+    EXPECT_TRUE(ann->Connected());
+}
+
+// The program itself, as the play script starts it.
+class Program : public ::testing::Test {
+protected:
+    static QString Binary() { return QStringLiteral(VEYRA_BINARY_DIR "/tools/devserver/veyra-devserver"); }
+};
+
+TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
+{
+    TempFolder folder;
+    WriteTestWorld(folder.Path());
+    QProcess server;
+    server.start(Binary(), {"--port", "0", "--data", QString::fromStdString(folder.Path())});
+    ASSERT_TRUE(server.waitForStarted());
+    QString errors;
+    quint16 port = 0;
+    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    ASSERT_TRUE(PumpUntil([&] {
+        errors += QString::fromUtf8(server.readAllStandardError());
+        const auto match = listening.match(errors);
+        if (match.hasMatch())
+            port = static_cast<quint16>(match.captured(1).toUInt());
+        return port != 0;
+    })) << errors.toStdString();
+
+    {
+        Client c(port);
+        ASSERT_TRUE(c.Connected());
+        c.Send("(NTGH29 Ann,secret,1,,0.2.0");
+        ASSERT_TRUE(c.WaitFor("SCM1,3"));
+        c.Send("DLM");
+        ASSERT_TRUE(c.WaitFor("SUC"));
+        c.Send("MOV1");
+        c.Send("RPU");
+        ASSERT_TRUE(c.WaitFor("SUP25,24"));
+    }
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+    errors += QString::fromUtf8(server.readAllStandardError());
+    EXPECT_TRUE(errors.contains("Ann logged") || errors.contains("new character Ann")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("secret"));
+
+    AccountStore saved(folder.File("Accounts.txt"), nullptr);
+    saved.Load();
+    ASSERT_NE(saved.Find("Ann"), nullptr);
+    EXPECT_EQ(saved.Find("Ann")->at, (Cell{25, 24}));
+}
+
+TEST_F(Program, RefusesBadArgumentsAndMissingData)
+{
+    const struct {
+        QStringList args;
+        int code;
+    } cases[] = {
+        {{"--help"}, 0},
+        {{"--port", "x"}, 2},
+        {{"--port", "70000"}, 2},
+        {{"extra"}, 2},
+        {{"--port", "0", "--data", "/nonexistent/veyra"}, 1},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.start(Binary(), c.args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(p.exitCode(), c.code) << c.args.join(' ').toStdString();
+        if (c.code == 0)
+            EXPECT_TRUE(p.readAllStandardOutput().contains("--data"));
+    }
+}
+
+} // namespace
+} // namespace veyra::devserver::test
