@@ -2,6 +2,8 @@
 // The one object that owns every table of the client. Each module keeps its state in one plain struct,
 // created once here with its fixed sizes; tests build a fresh Client (or just the module they need).
 #include "audio/Audio.h"
+#include "net/Connection.h"
+#include "net/Protocol.h"
 #include "shell/Settings.h"
 
 #include <cstdint>
@@ -32,6 +34,9 @@ struct Client {
     std::int16_t PositionRequestCountdown = 0; // drawn frames left until "RPU"
 
     Audio audio; // sound slots, ambient sounds, music
+
+    Connection connection;  // the socket, the connected flag and the receive remainder
+    ProtocolState protocol; // handshake choice, map-change flag, message of the day, user number
 };
 
 } // namespace veyra

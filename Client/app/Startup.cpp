@@ -5,7 +5,18 @@
 #include "app/QtLoopHost.h"
 #include "audio/Music.h"
 #include "audio/SdlAudio.h"
+#include "net/QtPlatform.h"
+#include "net/QtSocket.h"
+#include "net/Session.h"
 #include "shell/Ini.h"
+#include "ui/FrmMain.h"
+#include "ui/PasswordStore.h"
+#include "ui/WidgetUi.h"
+#include "ui/frmAbout.h"
+#include "ui/frmCon.h"
+#include "ui/frmMOTD.h"
+#include "ui/frmNewChar.h"
+#include "ui/frmSound.h"
 #include "ui/frmSplash.h"
 
 #include <QApplication>
@@ -38,27 +49,6 @@ void CheckScreen()
                                       QMessageBox::Ok);
     } while (answer != QMessageBox::Ok);
 }
-
-// Stands in for the connect dialog until the real one is wired in: closing it ends the client.
-class ConnectPlaceholder : public QWidget {
-public:
-    explicit ConnectPlaceholder(Client& client) : client_(client)
-    {
-        setWindowTitle(QStringLiteral("Connect to Veyra"));
-        setFixedSize(281, 282);
-        setStyleSheet(QStringLiteral("background: black;"));
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        client_.ClientRunning = false;
-        QWidget::closeEvent(event);
-    }
-
-private:
-    Client& client_;
-};
 
 } // namespace
 
@@ -94,9 +84,56 @@ int RunClient(int argc, char** argv)
     else
         client.settings.ServerPort = 7777;
     ReadSoundIndex(client.settings, client.AppFolder, client.AppFolder + "Sound.dat");
+    // The password is remembered in the desktop's secret store; one left in the settings file moves there.
+    KeychainPasswordStore passwords;
+    LoadRememberedPassword(client.settings, passwords, iniPath);
 
     // 6. The main window is created hidden here; the wave device opens with it.
     QtLoopHost host;
+    WidgetUi ui;
+    ProtocolContext protocol;
+    protocol.connection = &client.connection;
+    protocol.protocol = &client.protocol;
+    protocol.settings = &client.settings;
+    protocol.ui = &ui;
+    protocol.clientRunning = &client.ClientRunning;
+    protocol.inGame = &client.InGame;
+    protocol.appFolder = client.AppFolder;
+    protocol.version = {VersionMajor, VersionMinor, VersionRevision};
+    protocol.startProgram = StartProgramDetached;
+    ProtocolSession session(protocol);
+    QtSocket socket(session);
+    client.connection.Socket = &socket;
+
+    QPointer<FrmMain> mainWindow = new FrmMain(FrmMainContext{&client.connection, {}});
+    host.mainWindow = mainWindow.data();
+    mainWindow->onCloseRequest = [&client] { return MainWindowCloseRequest(client); };
+    MotdWindow motd(client.protocol.MOTDText, mainWindow);
+    QPointer<frmAbout> about;
+    QPointer<frmSound> sound;
+    mainWindow->onMotdMenu = [&motd] { motd.Show(); };
+    mainWindow->onAboutMenu = [&about, &mainWindow] { ShowAbout(about, mainWindow); };
+    mainWindow->onSoundMenu = [&] {
+        if (sound.isNull())
+            sound = new frmSound(client.audio, client.settings, iniPath, mainWindow);
+        sound->show();
+        sound->raise();
+    };
+    mainWindow->SetFrontDialog(FrontDialog::frmAbout, [&about] { return about.data(); });
+    mainWindow->SetFrontDialog(FrontDialog::frmMOTD, [&motd] { return motd.Form(); });
+    mainWindow->SetFrontDialog(FrontDialog::frmSound, [&sound] { return sound.data(); });
+
+    ConnectWindow* connectWindow = nullptr;
+    NewCharWindow newChar(NewCharContext{&protocol, nullptr, nullptr, [&connectWindow] {
+                                             if (connectWindow != nullptr)
+                                                 connectWindow->Show();
+                                         }});
+    ConnectWindow connectDialog(ConnectDialogContext{&protocol, &passwords, iniPath, [&newChar] { newChar.Show(); }});
+    connectWindow = &connectDialog;
+    ui.main = mainWindow;
+    ui.connect = &connectDialog;
+    ui.newChar = &newChar;
+    ui.motd = &motd;
 
     OpenWaveDevice(client.audio);
 
@@ -110,7 +147,6 @@ int RunClient(int argc, char** argv)
     // 8. Graphics: a failure goes straight to shutdown.
     const bool graphicsStarted = true;
 
-    QPointer<QWidget> connectDialog;
     if (graphicsStarted) {
         // 9, 10. Map index and the maps folder (one level).
         ReadMapIndex(client.settings, client.AppFolder, client.AppFolder + "Map.dat");
@@ -119,18 +155,23 @@ int RunClient(int argc, char** argv)
 
         // 11. Splash away.  12. Connect dialog.  13. The loop.
         delete splash;
-        connectDialog = new ConnectPlaceholder(client);
-        connectDialog->setAttribute(Qt::WA_DeleteOnClose);
-        connectDialog->show();
+        connectDialog.Show();
         RunMainLoop(client, host);
     }
 
     // Shutdown: graphics, sound, then every window in order; a window already gone is skipped.
     CloseWaveDevice(client.audio);
-    for (QPointer<QWidget>* window : {&connectDialog})
-        delete window->data();
+    connectDialog.Unload();
+    if (about)
+        about->close();
+    newChar.Unload();
     delete splash;
-    delete host.mainWindow.data();
+    motd.Unload();
+    if (sound)
+        sound->close();
+    // Closing would only ask again: ClientRunning is false by now, so the close goes ahead.
+    delete mainWindow.data();
+    client.connection.Socket = nullptr;
     return 0;
 }
 

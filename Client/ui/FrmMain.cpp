@@ -154,6 +154,8 @@ FrmMain::FrmMain(const FrmMainContext& context, QWidget* parent) : QMainWindow(p
     RecTxt->setObjectName(QStringLiteral("RecTxt"));
     RecTxt->setGeometry(240, 356, 551, 167);
     RecTxt->setFont(Font(9.75, true));
+    // Servers colour their lines for the dark window (light grey talk, white notices).
+    RecTxt->setStyleSheet(QStringLiteral("QTextEdit { background: black; border: 1px solid #808080; }"));
     RecTxt->setReadOnly(true);
     RecTxt->setAcceptRichText(false);
     RecTxt->setFocusPolicy(Qt::ClickFocus);
