@@ -1,18 +1,130 @@
 #include "net/WorldMessages.h"
 
-// Only the map name is handled so far. The other handlers are reached by the dispatcher but do nothing
-// yet: they need the world model, the map store and the sound modules, and are written with them.
+#include "audio/Music.h"
+#include "audio/Sound.h"
+#include "net/Commands.h"
+#include "net/Framing.h"
+#include "shell/Numbers.h"
+#include "world/Body.h"
+#include "world/GrhTable.h"
+#include "world/World.h"
+
+#include <optional>
+
+// Every field is checked before anything is changed: a message with an index, a cell or an integer
+// field that does not hold is dropped whole, so no table is ever written with a value that came in bad.
 
 namespace veyra {
+namespace {
 
-void HandleSetUserCharacter(ProtocolContext&, std::string_view) {}
-void HandleSetUserPosition(ProtocolContext&, std::string_view) {}
-void HandlePlaceUser(ProtocolContext&, std::string_view) {}
+constexpr char Comma = ',';
+constexpr char Dash = '-';
+
+// A field of the kind "integer": the whole text must be a number.
+std::optional<std::int16_t> IntegerField(std::string_view body, int n, char separator)
+{
+    return StrictInt16(ReadField(n, body, separator));
+}
+
+// A field of the kind "number": its leading number, 0 when there is none; nothing when that does not fit.
+std::optional<std::int16_t> NumberField(std::string_view body, int n, char separator)
+{
+    return NarrowInt16(ReadNumberLenient(ReadField(n, body, separator)));
+}
+
+std::optional<std::uint8_t> ByteNumberField(std::string_view body, int n, char separator)
+{
+    return NarrowByte(ReadNumberLenient(ReadField(n, body, separator)));
+}
+
+std::optional<int> CharIndex(std::optional<std::int16_t> index)
+{
+    if (index && CharacterTable::Contains(*index))
+        return *index;
+    return std::nullopt;
+}
+
+bool InGrid(std::optional<std::int16_t> x, std::optional<std::int16_t> y)
+{
+    return x && y && WorldGrid::Contains(*x, *y);
+}
+
+void Send(ProtocolContext& context, const std::string& message)
+{
+    if (context.connection != nullptr)
+        SendData(*context.connection, message);
+}
+
+} // namespace
+
+void HandleSetUserCharacter(ProtocolContext& context, std::string_view body)
+{
+    const auto index = CharIndex(NarrowInt16(ReadNumberLenient(body)));
+    if (!index || context.world == nullptr)
+        return;
+    World& world = *context.world;
+    world.UserCharIndex = static_cast<std::int16_t>(*index);
+    world.UserX = world.Chars[*index].Pos.X;
+    world.UserY = world.Chars[*index].Pos.Y;
+}
+
+void HandleSetUserPosition(ProtocolContext& context, std::string_view body)
+{
+    const auto x = IntegerField(body, 1, Comma);
+    const auto y = IntegerField(body, 2, Comma);
+    if (!InGrid(x, y) || context.world == nullptr)
+        return;
+    context.world->UserX = *x;
+    context.world->UserY = *y;
+}
+
+void HandlePlaceUser(ProtocolContext& context, std::string_view body)
+{
+    const auto x = IntegerField(body, 1, Comma);
+    const auto y = IntegerField(body, 2, Comma);
+    if (!InGrid(x, y) || context.world == nullptr)
+        return;
+    World& world = *context.world;
+    // Before the first placement the user stands nowhere, and there is no old cell to empty.
+    if (WorldGrid::Contains(world.UserX, world.UserY))
+        world.Grid(world.UserX, world.UserY).CharIndex = 0;
+    world.UserX = *x;
+    world.UserY = *y;
+    if (CharacterTable::Contains(world.UserCharIndex)) {
+        world.Grid(*x, *y).CharIndex = world.UserCharIndex;
+        world.Chars[world.UserCharIndex].Pos = {*x, *y};
+    }
+}
+
 void HandleChangeMap(ProtocolContext&, std::string_view) {}
-void HandleMapTransferStart(ProtocolContext&, std::string_view) {}
+
+void HandleMapTransferStart(ProtocolContext& context, std::string_view body)
+{
+    const auto version = NumberField(body, 1, Dash);
+    const auto overlayEven = NumberField(body, 2, Dash);
+    const auto overlayOdd = NumberField(body, 3, Dash);
+    if (!version || !overlayEven || !overlayOdd || context.world == nullptr)
+        return;
+    World& world = *context.world;
+    world.MapVersion = *version;
+    world.MapOverlayEven.GrhIndex = *overlayEven;
+    world.MapOverlayOdd.GrhIndex = *overlayOdd;
+    ClearMap(world);
+    if (context.ui != nullptr)
+        context.ui->SetDownloadLabelVisible(true);
+}
+
 void HandleMapCell(ProtocolContext&, std::string_view) {}
+
 void HandleMapTransferEnd(ProtocolContext&, std::string_view) {}
-void HandleDoneSwitchingMap(ProtocolContext&, std::string_view) {}
+
+void HandleDoneSwitchingMap(ProtocolContext& context, std::string_view)
+{
+    if (context.protocol != nullptr)
+        context.protocol->ChangingMap = false;
+    if (context.inGame != nullptr)
+        *context.inGame = true;
+}
 
 void HandleMapName(ProtocolContext& context, std::string_view body)
 {
@@ -22,15 +134,102 @@ void HandleMapName(ProtocolContext& context, std::string_view body)
         context.ui->SetMapName(context.protocol->MapName);
 }
 
-void HandleMakeCharacter(ProtocolContext&, std::string_view) {}
-void HandleEraseCharacter(ProtocolContext&, std::string_view) {}
+void HandleMakeCharacter(ProtocolContext& context, std::string_view body)
+{
+    const auto x = IntegerField(body, 1, Comma);
+    const auto y = IntegerField(body, 2, Comma);
+    const auto index = CharIndex(IntegerField(body, 3, Comma));
+    const auto bodyNum = IntegerField(body, 4, Comma);
+    const auto heading = ByteNumberField(body, 6, Comma);
+    if (!InGrid(x, y) || !index || !bodyNum || !heading || context.world == nullptr)
+        return;
+    MakeChar(*context.world, *x, *y, *index, *bodyNum, ReadField(5, body, Comma), ActionWalk, *heading);
+}
+
+void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
+{
+    const auto index = CharIndex(NarrowInt16(ReadNumberLenient(body)));
+    if (!index || context.world == nullptr)
+        return;
+    EraseChar(*context.world, *index);
+}
+
 void HandleMoveCharacter(ProtocolContext&, std::string_view) {}
-void HandleChangeCharacter(ProtocolContext&, std::string_view) {}
-void HandleCharacterAction(ProtocolContext&, std::string_view) {}
-void HandleMakeObject(ProtocolContext&, std::string_view) {}
-void HandleEraseObject(ProtocolContext&, std::string_view) {}
-void HandleMusic(ProtocolContext&, std::string_view) {}
-void HandleAmbientSounds(ProtocolContext&, std::string_view) {}
-void HandlePlayWave(ProtocolContext&, std::string_view) {}
+
+void HandleChangeCharacter(ProtocolContext& context, std::string_view body)
+{
+    const auto index = CharIndex(NumberField(body, 1, Comma));
+    const auto bodyNum = NumberField(body, 2, Comma);
+    const auto heading = ByteNumberField(body, 4, Comma);
+    if (!index || !bodyNum || !heading || context.world == nullptr)
+        return;
+    SetCharBody(*context.world, *index, *bodyNum, ReadField(3, body, Comma));
+    context.world->Chars[*index].Heading = *heading;
+}
+
+void HandleCharacterAction(ProtocolContext& context, std::string_view body)
+{
+    const auto index = CharIndex(NumberField(body, 1, Comma));
+    const auto action = ByteNumberField(body, 2, Comma);
+    if (!index || !action || context.world == nullptr)
+        return;
+    SetCharAction(*context.world, *index, *action);
+}
+
+void HandleMakeObject(ProtocolContext& context, std::string_view body)
+{
+    const auto grh = NumberField(body, 1, Comma);
+    const auto x = NumberField(body, 3, Comma);
+    const auto y = NumberField(body, 4, Comma);
+    if (!grh || !InGrid(x, y) || context.world == nullptr)
+        return;
+    World& world = *context.world;
+    GrhAnim& object = world.Grid(*x, *y).ObjGrh;
+    const ColourCodeText colourCode(ReadField(2, body, Comma));
+    object.GrhIndex = *grh;
+    object.ColourCode = colourCode;
+    InitGrhAnim(object, world.Grh, *grh, colourCode, 1);
+}
+
+void HandleEraseObject(ProtocolContext& context, std::string_view body)
+{
+    const auto x = NumberField(body, 1, Comma);
+    const auto y = NumberField(body, 2, Comma);
+    if (!InGrid(x, y) || context.world == nullptr)
+        return;
+    GrhAnim& object = context.world->Grid(*x, *y).ObjGrh;
+    object.GrhIndex = 0;
+    object.ColourCode = ColourCodeText();
+}
+
+void HandleMusic(ProtocolContext& context, std::string_view body)
+{
+    const auto mode = ByteNumberField(body, 1, Dash);
+    const auto first = NumberField(body, 2, Dash);
+    const auto second = NumberField(body, 3, Dash);
+    const auto third = NumberField(body, 4, Dash);
+    if (!mode || !first || !second || !third || context.audio == nullptr || context.settings == nullptr)
+        return;
+    SetMusic(*context.audio, *context.settings, *mode, *first, *second, *third);
+}
+
+void HandleAmbientSounds(ProtocolContext& context, std::string_view body)
+{
+    const auto chance = NumberField(body, 1, Dash);
+    const auto first = NumberField(body, 2, Dash);
+    const auto second = NumberField(body, 3, Dash);
+    const auto third = NumberField(body, 4, Dash);
+    if (!chance || !first || !second || !third || context.audio == nullptr)
+        return;
+    SetAmbientSounds(*context.audio, *chance, *first, *second, *third);
+}
+
+void HandlePlayWave(ProtocolContext& context, std::string_view body)
+{
+    const auto number = NarrowInt32(ReadNumberLenient(body));
+    if (!number || context.audio == nullptr || context.settings == nullptr)
+        return;
+    PlaySoundNumber(*context.audio, *context.settings, *number);
+}
 
 } // namespace veyra
