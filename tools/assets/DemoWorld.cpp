@@ -41,7 +41,7 @@ struct MapPainter {
     std::uint64_t seed;
 
     Ground& G(int x, int y) { return map.Grounds[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
-    MapCell& C(int x, int y) { return map.At(x, y); }
+    MapFileCell& C(int x, int y) { return map.At(x, y); }
     static bool OnMap(int x, int y) { return x >= 1 && x <= MapWidth && y >= 1 && y <= MapHeight; }
 
     template <class F>
@@ -90,7 +90,7 @@ struct MapPainter {
     void Finish()
     {
         ForEach([&](int x, int y) {
-            MapCell& c = C(x, y);
+            MapFileCell& c = C(x, y);
             const Ground g = G(x, y);
             const int variant = HashUnit(x, y, seed ^ 0x7E11) < 0.5 ? 0 : GroundVariants(g) - 1;
             map.Variants[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))] = static_cast<unsigned char>(variant);
@@ -335,7 +335,7 @@ void ClearStandingPlaces(DemoWorld& w)
         for (GameMap& m : w.Maps) {
             if (m.Number != mapNumber || x < 1 || x > MapWidth || y < 1 || y > MapHeight)
                 continue;
-            MapCell& c = m.At(x, y);
+            MapFileCell& c = m.At(x, y);
             const int g = c.Layers[3];
             if (g == grh::TreeBroad || g == grh::TreePine || g == grh::TreeDead || g == grh::Bush ||
                 g == grh::Boulder || g == grh::RockSpire) {
@@ -440,7 +440,7 @@ std::string MapFileBytes(const GameMap& map)
     i16(map.Version);
     i16(0);
     i16(0);
-    for (const MapCell& c : map.Cells) {
+    for (const MapFileCell& c : map.Cells) {
         out.push_back(static_cast<char>(c.Blocked));
         for (std::int16_t layer : c.Layers)
             i16(layer);

@@ -16,7 +16,7 @@ inline constexpr int MapFileSize = 10 + MapWidth * MapHeight * 11;
 // The band a character may stand in: the view around it then stays inside the grid.
 inline constexpr int LegalMinX = 6, LegalMaxX = 45, LegalMinY = 4, LegalMaxY = 47;
 
-struct MapCell {
+struct MapFileCell {
     std::uint8_t Blocked = 0;
     std::array<std::int16_t, 5> Layers{}; // layers 1..5
 };
@@ -30,7 +30,7 @@ struct GameMap {
     int Version = 1;
     std::string Name;
     std::int16_t OverlayEven = 0, OverlayOdd = 0;
-    std::vector<MapCell> Cells = std::vector<MapCell>(MapWidth * MapHeight);
+    std::vector<MapFileCell> Cells = std::vector<MapFileCell>(MapWidth * MapHeight);
     int MusicMode = 1;
     std::array<int, 3> Music{1, 1, 1};
     int AmbientChance = 0;
@@ -42,8 +42,8 @@ struct GameMap {
 
     Ground GroundAt(int x, int y) const { return Grounds[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
     int VariantAt(int x, int y) const { return Variants[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
-    MapCell& At(int x, int y) { return Cells[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
-    const MapCell& At(int x, int y) const { return Cells[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
+    MapFileCell& At(int x, int y) { return Cells[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
+    const MapFileCell& At(int x, int y) const { return Cells[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
 };
 
 struct WorldObject {

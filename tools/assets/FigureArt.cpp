@@ -290,12 +290,13 @@ QImage Paint(const Build& b, const Pose& pose, int heading, int frame)
 
     if (b.trrl) {
         // The tail hangs from the small of the back and rests its tip on the ground.
+        // It swings out to the figure's left so that it reads as a tail from behind too.
         V3 root = j.pelvis + V3{0, 2, -3};
-        V3 mid = j.pelvis + V3{0, -5, -9};
-        V3 tip = V3{j.pelvis.x, 1, j.pelvis.z - 15};
+        V3 mid = j.pelvis + V3{-2, -5, -9};
+        V3 tip = V3{j.pelvis.x - 7, 1, j.pelvis.z - 13};
         if (pose.fall != 0) {
-            mid = j.pelvis + TipBack(V3{0, -5, -9}, pose.fall);
-            tip = j.pelvis + TipBack(V3{0, -12, -15}, pose.fall);
+            mid = j.pelvis + TipBack(V3{-2, -5, -9}, pose.fall);
+            tip = j.pelvis + TipBack(V3{-7, -12, -13}, pose.fall);
         }
         add((view.Depth(root) + view.Depth(tip)) / 2 - 0.5, [&, root, mid, tip](QImage& img) {
             Capsule(img, view.Screen(mid), view.Screen(tip), b.legWidth - 3, Shade(RampSkin, 7), Shade(RampSkin, 2));
@@ -383,25 +384,57 @@ QImage Paint(const Build& b, const Pose& pose, int heading, int frame)
             });
         }
     } else {
-        // The crest: spikes along the middle of the skull, from the brow to the nape (further down the
-        // back for the females).
-        const int spikes = b.female ? 6 : 4;
-        for (int k = 0; k < spikes; ++k) {
-            const double theta = (-25 + k * 38) * Pi / 180;
-            const V3 dirBase = j.up * std::cos(theta) - j.forward * std::sin(theta);
-            const V3 dirTip = j.up * std::cos(theta + 0.35) - j.forward * std::sin(theta + 0.35);
-            const V3 base = j.head + dirBase * (b.headR * 0.85);
-            const V3 tip = j.head + dirTip * (b.headR * (k >= 4 ? 1.6 : 2.0));
-            const V3 side{2.2, 0, 0};
-            const double depth = view.Depth(base) > view.Depth(j.head) ? headDepth + 0.02 + k * 0.001 : headDepth - 0.02 - k * 0.001;
-            add(depth, [&, base, tip, side](QImage& img) {
-                FillPolygon(img, {view.Screen(base + side * 1.3), view.Screen(tip), view.Screen(base - side * 1.3)},
-                            Shade(RampHair, 2));
-                FillPolygon(img, {view.Screen(base + side), view.Screen(tip), view.Screen(base - side)}, Shade(RampHair, 9));
-                FillPolygon(img, {view.Screen(base + side * 0.3), view.Screen(tip), view.Screen(base - side * 0.6)},
-                            Shade(RampHair, 12));
-            });
+        // The crest: a saw-toothed fin along the middle of the skull from the brow to the nape (further
+        // down the back for the females), a little thick so it shows from the front too.
+        const int teeth = b.female ? 5 : 4;
+        const double arcEnd = b.female ? 150 : 120;
+        std::vector<V3> fin;
+        for (int k = 0; k <= teeth * 2; ++k) {
+            const double theta = (-30 + (arcEnd + 30) * k / (teeth * 2.0)) * Pi / 180;
+            const double radius = k % 2 == 1 ? 1.95 : 1.3;
+            fin.push_back(j.head + (j.up * std::cos(theta) - j.forward * std::sin(theta)) * (b.headR * radius));
         }
+        for (int k = teeth * 2; k >= 0; --k) {
+            const double theta = (-30 + (arcEnd + 30) * k / (teeth * 2.0)) * Pi / 180;
+            fin.push_back(j.head + (j.up * std::cos(theta) - j.forward * std::sin(theta)) * (b.headR * 0.8));
+        }
+        V3 finMiddle{};
+        for (const V3& q : fin)
+            finMiddle = finMiddle + q * (1.0 / static_cast<double>(fin.size()));
+        add(view.Depth(finMiddle) > view.Depth(j.head) ? headDepth + 0.02 : headDepth - 0.02, [&, fin, teeth](QImage& img) {
+            auto shape = [&](double dx) {
+                std::vector<QPointF> pts;
+                for (const V3& q : fin)
+                    pts.push_back(view.Screen(q + V3{dx, 0, 0}));
+                return pts;
+            };
+            const std::vector<QPointF> flat = shape(0);
+            double area = 0;
+            for (std::size_t i = 0; i < flat.size(); ++i) {
+                const QPointF& a = flat[i];
+                const QPointF& c = flat[(i + 1) % flat.size()];
+                area += a.x() * c.y() - c.x() * a.y();
+            }
+            if (std::abs(area) < 40) {
+                // Seen edge-on from the front or back: a thick ridge over the skull.
+                std::vector<QPointF> ridge;
+                for (std::size_t k = 0; k <= static_cast<std::size_t>(teeth) * 2; ++k) {
+                    const QPointF outer = flat[k], inner = flat[flat.size() - 1 - k];
+                    ridge.push_back(inner + (outer - inner) * 0.45);
+                }
+                QPainter p(&img);
+                PreparePainter(p);
+                p.setPen(QPen(Shade(RampHair, 2), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPolyline(QPolygonF(QList<QPointF>(ridge.begin(), ridge.end())));
+                p.setPen(QPen(Shade(RampHair, 9), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPolyline(QPolygonF(QList<QPointF>(ridge.begin(), ridge.end())));
+                return;
+            }
+            FillPolygon(img, shape(-1.6), Shade(RampHair, 2));
+            FillPolygon(img, shape(1.6), Shade(RampHair, 2));
+            FillPolygon(img, shape(-0.8), Shade(RampHair, 8));
+            FillPolygon(img, shape(0.8), Shade(RampHair, 10));
+        });
         // Fins at the sides of the head, swept back, in the crest's colour.
         for (int s = -1; s <= 1; s += 2) {
             const V3 root = j.head + V3{s * b.headR * 0.85, 0, 0} - j.forward * (b.headR * 0.1);

@@ -1,0 +1,215 @@
+// The waves read through the client's RIFF reader; the music checked chunk by chunk and event by event
+// as a Standard MIDI File.
+#include "AssetsTestSupport.h"
+
+#include "audio/Wave.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace veyra::assets::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesMatching(const std::string& prefix, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    for (int n = 1; fs::is_regular_file(DataFolder() + "Sound/" + prefix + std::to_string(n) + suffix); ++n)
+        names.push_back(prefix + std::to_string(n) + suffix);
+    return names;
+}
+
+TEST(AssetsSound, EveryWaveReadsThroughTheClientsReader)
+{
+    const std::vector<std::string> waves = FilesMatching("Snd", ".wav");
+    ASSERT_GE(waves.size(), 8u);
+    for (const std::string& name : waves) {
+        const auto wave = ReadWaveFile(DataFolder() + "Sound/" + name);
+        ASSERT_TRUE(wave.has_value()) << name;
+        EXPECT_TRUE(IsPlayableFormat(wave->Format)) << name;
+        EXPECT_EQ(wave->Format.FormatTag, WaveFormatPcm) << name;
+        EXPECT_EQ(wave->Format.BitsPerSample, 16) << name;
+        const std::size_t count = wave->Samples.size() / 2;
+        EXPECT_GT(count, wave->Format.SamplesPerSec / 20) << name << " is shorter than 50 ms";
+        int peak = 0, last = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int v = static_cast<std::int16_t>(wave->Samples[2 * i] | (wave->Samples[2 * i + 1] << 8));
+            peak = std::max(peak, std::abs(v));
+            last = v;
+        }
+        EXPECT_GT(peak, 6000) << name << " is nearly silent";
+        EXPECT_LT(peak, 32767) << name << " clips";
+        EXPECT_LT(std::abs(last), 200) << name << " ends on a click";
+    }
+}
+
+// A Standard MIDI File read strictly: the header chunk, exactly the announced number of track chunks,
+// and inside each track only well-formed events that end with end-of-track at the chunk's last byte.
+struct MidiSummary {
+    int format = -1, tracks = 0, division = 0;
+    std::set<int> noteChannels, programs;
+    int unmatchedNotes = 0;
+    double seconds = 0;
+};
+
+std::optional<MidiSummary> ReadMidi(const std::string& bytes, std::string& fault)
+{
+    MidiSummary s;
+    std::size_t at = 0;
+    auto u8 = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    auto u16 = [&](std::size_t i) { return u8(i) << 8 | u8(i + 1); };
+    auto u32 = [&](std::size_t i) { return u16(i) << 16 | u16(i + 2); };
+    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0 || u32(4) != 6) {
+        fault = "no MThd chunk of 6 bytes";
+        return std::nullopt;
+    }
+    s.format = static_cast<int>(u16(8));
+    const unsigned announced = u16(10);
+    s.division = static_cast<int>(u16(12));
+    if (s.format > 1 || announced == 0 || s.division == 0 || (s.division & 0x8000) != 0) {
+        fault = "unexpected format, track count or division";
+        return std::nullopt;
+    }
+    at = 14;
+    double tempo = 500000; // microseconds per quarter until a tempo event
+    while (at < bytes.size()) {
+        if (at + 8 > bytes.size() || bytes.compare(at, 4, "MTrk") != 0) {
+            fault = "a chunk that is not MTrk";
+            return std::nullopt;
+        }
+        const std::size_t end = at + 8 + u32(at + 4);
+        if (end > bytes.size()) {
+            fault = "a track runs past the file";
+            return std::nullopt;
+        }
+        at += 8;
+        std::uint64_t tick = 0;
+        unsigned status = 0;
+        bool ended = false;
+        std::map<std::pair<int, int>, int> sounding;
+        auto varLen = [&]() -> std::optional<std::uint32_t> {
+            std::uint32_t v = 0;
+            for (int k = 0; k < 4 && at < end; ++k) {
+                const unsigned b = u8(at++);
+                v = (v << 7) | (b & 0x7F);
+                if ((b & 0x80) == 0)
+                    return v;
+            }
+            return std::nullopt;
+        };
+        while (at < end && !ended) {
+            const auto delta = varLen();
+            if (!delta || at >= end) {
+                fault = "a cut delta time";
+                return std::nullopt;
+            }
+            tick += *delta;
+            unsigned first = u8(at);
+            if (first & 0x80) {
+                status = first;
+                ++at;
+            } else if (status == 0 || status >= 0xF0) {
+                fault = "running status without a status";
+                return std::nullopt;
+            }
+            if (status == 0xFF) {
+                if (at >= end) {
+                    fault = "a cut meta event";
+                    return std::nullopt;
+                }
+                const unsigned type = u8(at++);
+                const auto length = varLen();
+                if (!length || at + *length > end) {
+                    fault = "a meta event runs past its track";
+                    return std::nullopt;
+                }
+                if (type == 0x51 && *length == 3)
+                    tempo = (u8(at) << 16) | (u8(at + 1) << 8) | u8(at + 2);
+                if (type == 0x2F)
+                    ended = true;
+                at += *length;
+                status = 0;
+                continue;
+            }
+            if (status == 0xF0 || status == 0xF7) {
+                const auto length = varLen();
+                if (!length || at + *length > end) {
+                    fault = "a system exclusive event runs past its track";
+                    return std::nullopt;
+                }
+                at += *length;
+                status = 0;
+                continue;
+            }
+            const unsigned kind = status & 0xF0, channel = status & 0x0F;
+            const std::size_t dataBytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+            if (at + dataBytes > end || (u8(at) & 0x80) || (dataBytes == 2 && (u8(at + 1) & 0x80))) {
+                fault = "a channel event with bad data";
+                return std::nullopt;
+            }
+            const int key = static_cast<int>(u8(at));
+            if (kind == 0x90 && u8(at + 1) > 0) {
+                s.noteChannels.insert(static_cast<int>(channel));
+                ++sounding[{static_cast<int>(channel), key}];
+            } else if (kind == 0x80 || kind == 0x90) {
+                --sounding[{static_cast<int>(channel), key}];
+            } else if (kind == 0xC0) {
+                s.programs.insert(key);
+            }
+            at += dataBytes;
+        }
+        if (!ended || at != end) {
+            fault = "a track without end-of-track as its last event";
+            return std::nullopt;
+        }
+        for (const auto& [note, open] : sounding)
+            s.unmatchedNotes += std::abs(open);
+        // Format 1 keeps its tempo in the first track, so later tracks are timed with it.
+        s.seconds = std::max(s.seconds, static_cast<double>(tick) / s.division * tempo / 1e6);
+        ++s.tracks;
+        at = end;
+    }
+    if (static_cast<unsigned>(s.tracks) != announced) {
+        fault = "the header announces another number of tracks";
+        return std::nullopt;
+    }
+    return s;
+}
+
+TEST(AssetsMusic, EveryPieceIsAStandardMidiFileWithMelodyAndBass)
+{
+    const std::vector<std::string> pieces = FilesMatching("Mus", ".mid");
+    ASSERT_EQ(pieces.size(), 3u);
+    for (const std::string& name : pieces) {
+        std::string fault;
+        const auto midi = ReadMidi(ReadFileBytes(DataFolder() + "Sound/" + name), fault);
+        ASSERT_TRUE(midi.has_value()) << name << ": " << fault;
+        EXPECT_EQ(midi->format, 1) << name;
+        EXPECT_GE(midi->noteChannels.size(), 2u) << name << " lacks a melody and a bass";
+        EXPECT_GE(midi->programs.size(), 2u) << name;
+        EXPECT_EQ(midi->unmatchedNotes, 0) << name << " leaves notes hanging";
+        EXPECT_GT(midi->seconds, 20) << name;
+        EXPECT_LT(midi->seconds, 120) << name;
+    }
+}
+
+TEST(AssetsMusic, TheMidiReaderRefusesBrokenFiles)
+{
+    const std::string good = ReadFileBytes(DataFolder() + "Sound/Mus1.mid");
+    std::string fault;
+    ASSERT_TRUE(ReadMidi(good, fault).has_value()) << fault;
+    std::string cut = good.substr(0, good.size() - 2);
+    EXPECT_FALSE(ReadMidi(cut, fault).has_value());
+    std::string extraTrack = good;
+    extraTrack[11] = static_cast<char>(extraTrack[11] + 1);
+    EXPECT_FALSE(ReadMidi(extraTrack, fault).has_value());
+}
+
+} // namespace
+} // namespace veyra::assets::test
