@@ -82,7 +82,7 @@ RandomSource FixedRandom(std::vector<double> values)
     };
 }
 
-Harness::Harness(RandomSource random) : folderPath_(folder_.Path()), log_(std::make_shared<std::vector<std::string>>())
+Harness::Harness(RandomSource random, GameOptions options) : folderPath_(folder_.Path()), log_(std::make_shared<std::vector<std::string>>())
 {
     WriteTestWorld(folderPath_);
     auto logFn = [log = log_](const std::string& line) { log->push_back(line); };
@@ -92,7 +92,7 @@ Harness::Harness(RandomSource random) : folderPath_(folder_.Path()), log_(std::m
         throw std::runtime_error("test world did not load: " + error);
     accounts_ = std::make_unique<AccountStore>(folderPath_ + "/Accounts.txt", logFn);
     accounts_->Load();
-    game_ = std::make_unique<Game>(std::move(*world), *accounts_, std::move(random), logFn);
+    game_ = std::make_unique<Game>(std::move(*world), *accounts_, std::move(random), logFn, std::move(options));
 }
 
 ConnId Harness::Connect()

@@ -42,7 +42,7 @@ RandomSource FixedRandom(std::vector<double> values);
 
 class Harness {
 public:
-    explicit Harness(RandomSource random = FixedRandom({0.0}));
+    explicit Harness(RandomSource random = FixedRandom({0.0}), GameOptions options = {});
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 

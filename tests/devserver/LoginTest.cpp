@@ -113,6 +113,39 @@ TEST(Login, RefusesWithAReasonAndCloses)
     (void)ann;
 }
 
+TEST(Login, AnUpdateNoticeFollowsTheUserNumberWhenConfigured)
+{
+    Harness h(FixedRandom({0.0}), GameOptions{"http://127.0.0.1/veyra-update", "Version 0.2.1 is out."});
+    const ConnId c = h.Connect();
+    h.Say(c, "(NTGH29 Ann,secret,1,,0.2.0");
+    const auto login = h.Take(c);
+    ASSERT_GE(login.size(), 2u);
+    EXPECT_EQ(login[0], "SUI3");
+    EXPECT_EQ(login[1], "UPD" "http://127.0.0.1/veyra-update~Version 0.2.1 is out.");
+    EXPECT_FALSE(h.Closed(c)); // the client keeps running while its updater works
+
+    Harness plain;
+    const ConnId d = plain.Connect();
+    plain.Say(d, "(NTGH29 Ann,secret,1,,0.2.0");
+    EXPECT_EQ(CountMessages(plain.Take(d), "UPD"), 0);
+}
+
+TEST(Login, ShutdownSaysGoodbyeAndSavesEveryone)
+{
+    Harness h;
+    const ConnId ann = h.Create("Ann");
+    const ConnId waiting = h.Connect(); // not logged in: nothing to say to it
+    h.Say(ann, "MOV1");
+    h.Take(ann);
+    h.game().Shutdown();
+    for (Output& o : h.game().TakeOutput())
+        EXPECT_TRUE(o.conn == ann && o.text == "!!The server is shutting down. Goodbye!") << o.conn << " " << o.text;
+    AccountStore saved(h.Folder() + "/Accounts.txt", nullptr);
+    saved.Load();
+    EXPECT_EQ(saved.Find("Ann")->at, (Cell{25, 24}));
+    (void)waiting;
+}
+
 TEST(Login, ANameOfThirtyCharactersAndAPasswordOfTenAreAccepted)
 {
     Harness h;

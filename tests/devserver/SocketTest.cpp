@@ -230,18 +230,20 @@ TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
         return port != 0;
     })) << errors.toStdString();
 
-    {
-        Client c(port);
-        ASSERT_TRUE(c.Connected());
-        c.Send("(NTGH29 Ann,secret,1,,0.2.0");
-        ASSERT_TRUE(c.WaitFor("SCM1,3"));
-        c.Send("DLM");
-        ASSERT_TRUE(c.WaitFor("SUC"));
-        c.Send("MOV1");
-        c.Send("RPU");
-        ASSERT_TRUE(c.WaitFor("SUP25,24"));
-    }
+    Client c(port);
+    ASSERT_TRUE(c.Connected());
+    c.Send("(NTGH29 Ann,secret,1,,0.2.0");
+    ASSERT_TRUE(c.WaitFor("SCM1,3"));
+    c.Send("DLM");
+    ASSERT_TRUE(c.WaitFor("SUC"));
+    c.Send("MOV1");
+    c.Send("RPU");
+    ASSERT_TRUE(c.WaitFor("SUP25,24"));
+    // Stopping says goodbye to the players, closes their connections and saves them.
     server.terminate();
+    ASSERT_TRUE(c.WaitFor("!!"));
+    EXPECT_EQ(c.Received().back(), "!!The server is shutting down. Goodbye!");
+    EXPECT_TRUE(c.WaitForClose());
     ASSERT_TRUE(server.waitForFinished(10000));
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.exitCode(), 0);
@@ -265,6 +267,7 @@ TEST_F(Program, RefusesBadArgumentsAndMissingData)
         {{"--port", "x"}, 2},
         {{"--port", "70000"}, 2},
         {{"extra"}, 2},
+        {{"--update-url", "http://x~y"}, 2},
         {{"--port", "0", "--data", "/nonexistent/veyra"}, 1},
     };
     for (const auto& c : cases) {

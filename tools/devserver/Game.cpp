@@ -138,8 +138,9 @@ bool IsWearable(int kind)
 // ---------------------------------------------------------------------------------------------------
 // Set-up
 
-Game::Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn log)
-    : world_(std::move(world)), accounts_(accounts), random_(std::move(random)), log_(std::move(log))
+Game::Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn log, GameOptions options)
+    : world_(std::move(world)), accounts_(accounts), random_(std::move(random)), log_(std::move(log)),
+      options_(std::move(options))
 {
     for (const auto& [number, def] : world_.maps) {
         MapState& m = maps_[number];
@@ -454,6 +455,8 @@ void Game::Enter(Session& s, const Account& stored)
     s.acc = acc;
     s.charIndex = index;
     Send(s, "SUI" + N(index));
+    if (!options_.updateUrl.empty())
+        Send(s, "UPD" + options_.updateUrl + "~" + options_.updateNotice);
     for (const std::string& line : world_.motd)
         Send(s, "%" + line);
     for (int slot = 1; slot <= MaxInventorySlots; ++slot)
@@ -1125,6 +1128,14 @@ void Game::Tick()
             SendVitals(s);
         }
     }
+}
+
+void Game::Shutdown()
+{
+    for (const auto& [conn, s] : sessions_)
+        if (s.loggedIn && s.phase != Phase::Closing)
+            Send(s, "!!The server is shutting down. Goodbye!");
+    SaveAll();
 }
 
 void Game::SaveAll()

@@ -31,9 +31,15 @@ inline constexpr int TradeDistance = 3;        // steps between a player and a m
 inline constexpr int DownloadWindow = 64;      // map cells sent ahead of the client's acknowledgements
 inline constexpr std::int32_t StartCredits = 500;
 
+struct GameOptions {
+    // When set, every player is told after login to run the updater with this address and notice.
+    std::string updateUrl;
+    std::string updateNotice;
+};
+
 class Game {
 public:
-    Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn log);
+    Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn log, GameOptions options = {});
 
     void Connect(ConnId conn);
     void Disconnect(ConnId conn);
@@ -42,6 +48,8 @@ public:
     void Tick();
     // Writes every online player's state to the accounts file.
     void SaveAll();
+    // Tells every player that the server stops, then saves them all.
+    void Shutdown();
     std::vector<Output> TakeOutput();
 
     // Views for the log and for tests.
@@ -223,6 +231,7 @@ private:
     AccountStore& accounts_;
     RandomSource random_;
     LogFn log_;
+    GameOptions options_;
     std::map<int, MapState> maps_;
     std::map<int, Character> chars_;
     std::vector<Merchant> merchants_;

@@ -1,5 +1,6 @@
 #include "devserver/Server.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -30,6 +31,25 @@ bool Server::Listen(quint16 port)
         return false;
     tick_.start();
     return true;
+}
+
+void Server::Close(int waitMilliseconds)
+{
+    listener_.close();
+    tick_.stop();
+    Flush();
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& [id, c] : connections_) {
+        while (c.socket->bytesToWrite() > 0 && clock.elapsed() < waitMilliseconds)
+            if (!c.socket->waitForBytesWritten(static_cast<int>(std::max<qint64>(1, waitMilliseconds - clock.elapsed()))))
+                break;
+    }
+    std::vector<ConnId> ids;
+    for (const auto& [id, c] : connections_)
+        ids.push_back(id);
+    for (ConnId id : ids)
+        Drop(id, "closed: the server stops");
 }
 
 void Server::OnNewConnection()

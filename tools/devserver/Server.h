@@ -28,6 +28,9 @@ public:
     quint16 Port() const { return listener_.serverPort(); }
     QString ErrorText() const { return listener_.errorString(); }
     void SetTickInterval(int milliseconds) { tick_.setInterval(milliseconds); }
+    // Sends what the game still has to say, waits up to the given time for it to leave and closes every
+    // connection.
+    void Close(int waitMilliseconds);
 
 private:
     struct Connection {

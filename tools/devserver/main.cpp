@@ -46,9 +46,13 @@ int main(int argc, char** argv)
     QCommandLineOption dataOption("data", "Data folder with World.ini and Maps/ (default " + defaultData + ").",
                                   "folder", defaultData);
     QCommandLineOption tickOption("tick", "Milliseconds between world updates (default 1000).", "ms", "1000");
+    QCommandLineOption updateUrlOption("update-url", "Tell every player after login to run the updater with this address.", "url");
+    QCommandLineOption updateNoticeOption("update-notice", "The notice that goes with --update-url.", "text");
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(tickOption);
+    parser.addOption(updateUrlOption);
+    parser.addOption(updateNoticeOption);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "veyra-devserver: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
@@ -64,6 +68,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = QDir::cleanPath(parser.value(dataOption)).toStdString();
+    veyra::devserver::GameOptions options;
+    options.updateUrl = parser.value(updateUrlOption).toStdString();
+    options.updateNotice = parser.value(updateNoticeOption).toStdString();
+    // Both travel in one message whose fields are split at '~'.
+    if (veyra::devserver::CleanText(options.updateUrl, 250) != options.updateUrl ||
+        veyra::devserver::CleanText(options.updateNotice, 250) != options.updateNotice) {
+        std::fprintf(stderr, "veyra-devserver: --update-url and --update-notice take printable text without '~'\n");
+        return 2;
+    }
 
     std::string error;
     auto world = veyra::devserver::LoadWorld(folder, LogLine, error);
@@ -74,7 +87,7 @@ int main(int argc, char** argv)
     veyra::devserver::AccountStore accounts(folder + "/Accounts.txt", LogLine);
     accounts.Load();
     const std::size_t mapCount = world->maps.size();
-    veyra::devserver::Game game(std::move(*world), accounts, veyra::DefaultRandomSource(), LogLine);
+    veyra::devserver::Game game(std::move(*world), accounts, veyra::DefaultRandomSource(), LogLine, options);
     veyra::devserver::Server server(game, LogLine);
     server.SetTickInterval(tick);
     if (!server.Listen(static_cast<quint16>(port))) {
@@ -93,7 +106,8 @@ int main(int argc, char** argv)
     });
     stopPoll.start(100);
     const int code = app.exec();
-    game.SaveAll();
+    game.Shutdown();
+    server.Close(2000);
     LogLine("stopped");
     return code;
 }
