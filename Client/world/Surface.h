@@ -37,7 +37,15 @@ constexpr bool RectInside(int x, int y, int w, int h, int width, int height)
 // Copies the w x h rectangle at (sx, sy) of src to (dx, dy) of dst. Nothing is clipped: when either
 // rectangle does not lie wholly inside its surface, nothing is copied and the answer is false.
 bool BlitOpaque(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
-// The same, but source pixels of value 0 leave the destination as it was.
+// The same, but source pixels of value 0 leave the destination as it was. Runs the widest kernel the
+// processor has: SSE2 everywhere, AVX2 or AVX-512 where present.
 bool BlitKeyed(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
+
+// The keyed-copy kernels, for tests and benchmarks that compare them.
+enum class KeyedKernel { Scalar, Sse2, Avx2, Avx512 };
+bool KeyedKernelSupported(KeyedKernel kernel);
+KeyedKernel ActiveKeyedKernel();
+// BlitKeyed with a given kernel; false also when the processor lacks it.
+bool BlitKeyedWith(KeyedKernel kernel, Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
 
 } // namespace veyra

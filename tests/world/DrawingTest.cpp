@@ -22,29 +22,47 @@ using test::SolidSurface;
 
 // --- Blitters -------------------------------------------------------------------------------------------
 
-TEST(Blitters, KeyedCopyMatchesAPlainPerPixelCopyForEveryWidthAndOffset)
+TEST(Blitters, EveryKeyedKernelMatchesAPlainPerPixelCopyForEveryWidthAndOffset)
 {
     std::mt19937 rng(7);
     Surface src;
-    src.Allocate(40, 6);
-    // About a third of the source is transparent; the rest uses every byte, the top one included.
+    src.Allocate(48, 6);
+    // About a third of the source is transparent, in runs and alone; the rest uses every byte.
     for (auto& p : src.Pixels)
         p = (rng() % 3 == 0) ? 0u : static_cast<std::uint32_t>(rng());
-    for (int w = 0; w <= 21; ++w) {
-        for (int sx = 0; sx <= 3; ++sx) {
-            for (int dx = 0; dx <= 3; ++dx) {
-                Surface dst = SolidSurface(30, 8, 0x00ABCDEFu);
-                dst.Row(3)[2] = 0; // black in the destination stays black under transparent pixels
-                Surface expected = dst;
-                for (int y = 0; y < 5; ++y)
-                    for (int x = 0; x < w; ++x)
-                        if (src.At(sx + x, 1 + y) != 0)
-                            expected.Row(2 + y)[dx + x] = src.At(sx + x, 1 + y);
-                ASSERT_TRUE(BlitKeyed(dst, dx, 2, src, sx, 1, w, 5));
-                ASSERT_EQ(dst.Pixels, expected.Pixels) << "width " << w << " sx " << sx << " dx " << dx;
+    for (int x = 8; x < 24; ++x)
+        src.Row(2)[x] = 0;
+    int kernelsRun = 0;
+    for (KeyedKernel kernel : {KeyedKernel::Sse2, KeyedKernel::Avx2, KeyedKernel::Avx512}) {
+        if (!KeyedKernelSupported(kernel)) {
+            std::printf("keyed kernel %d: not on this processor\n", static_cast<int>(kernel));
+            continue;
+        }
+        ++kernelsRun;
+        for (int w = 0; w <= 40; ++w) {
+            for (int sx = 0; sx <= 3; ++sx) {
+                for (int dx = 0; dx <= 3; ++dx) {
+                    // The destination row is exactly as wide as the copy at dx 0: a kernel that touched
+                    // a pixel past the row would change the next row's first pixels.
+                    Surface dst = SolidSurface(std::max(w + 3, 1), 8, 0x00ABCDEFu);
+                    dst.Row(3)[std::min(2, dst.Width - 1)] = 0; // black under clear pixels stays black
+                    Surface expected = dst;
+                    for (int y = 0; y < 5; ++y)
+                        for (int x = 0; x < w; ++x)
+                            if (src.At(sx + x, 1 + y) != 0)
+                                expected.Row(2 + y)[dx + x] = src.At(sx + x, 1 + y);
+                    const bool fits = dx + w <= dst.Width;
+                    ASSERT_EQ(BlitKeyedWith(kernel, dst, dx, 2, src, sx, 1, w, 5), fits);
+                    if (fits) {
+                        ASSERT_EQ(dst.Pixels, expected.Pixels)
+                            << "kernel " << static_cast<int>(kernel) << " width " << w << " sx " << sx << " dx " << dx;
+                    }
+                }
             }
         }
     }
+    EXPECT_GE(kernelsRun, 1);
+    EXPECT_TRUE(KeyedKernelSupported(ActiveKeyedKernel()));
 }
 
 TEST(Blitters, RectanglesOutsideEitherSurfaceAreRefusedWhole)
