@@ -88,6 +88,7 @@ TEST(AccountStore, SkipsDamagedLines)
                                   "Bob\t$hash\t9\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // race 9
                                   "Cy\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t21:3:5:0\t\n" // slot 21
                                   "Dee\tonly three\tfields\n"
+                                  "Eve~255~0~0~1\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // a separator
                                   "ann\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // duplicate name
                                   "\n");
     std::vector<std::string> log;
@@ -96,7 +97,7 @@ TEST(AccountStore, SkipsDamagedLines)
     ASSERT_EQ(store.All().size(), 1u);
     EXPECT_EQ(store.All()[0].name, "Ann");
     EXPECT_EQ(store.All()[0].inventory[0].amount, 5);
-    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.size(), 5u);
 }
 
 } // namespace

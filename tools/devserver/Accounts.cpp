@@ -94,7 +94,8 @@ std::optional<Account> ParseLine(std::string_view line)
     const auto hp = ReadInteger(f[9]);
     const auto exp = ReadInteger(f[10]);
     const auto quick = SplitFields(f[11], ',');
-    if (a.name.empty() || a.passwordHash.empty() || !race || *race < 1 || *race > 4 || !body || *body < 1 ||
+    // Names travel inside chat lines and lists: a hand-edited file must not smuggle in a separator.
+    if (a.name.empty() || a.name.size() > 30 || !IsSafeFieldText(a.name) || a.passwordHash.empty() || !race || *race < 1 || *race > 4 || !body || *body < 1 ||
         *body > 32767 || !map || *map < 0 || !x || !y || !credits || *credits < 0 || !hp || !exp ||
         *exp < 0 || quick.size() != 4 || !IsSafeFieldText(a.colour))
         return std::nullopt;
