@@ -92,6 +92,7 @@ DataSetReport WriteDataSet(const std::string& gameFolder)
     GrhIndex index;
     AddWorldArt(index);
     AddGroundTransitions(index, world.Maps);
+    StampMapVersions(world);
     AddBodyArt(index);
     w.File("Grh.ini", "[INIT]\r\n" + IniLine("Path", GraphicsPath) + IniLine("LastGrh", std::to_string(index.LastGrh())) +
                           IniLine("LastGrhFile", std::to_string(index.LastFile())));

@@ -426,6 +426,17 @@ DemoWorld ComposeDemoWorld()
     return w;
 }
 
+void StampMapVersions(DemoWorld& world)
+{
+    for (GameMap& map : world.Maps) {
+        map.Version = 0;
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (char c : MapFileBytes(map))
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        map.Version = static_cast<int>(hash % 32000u) + 1;
+    }
+}
+
 std::string MapFileBytes(const GameMap& map)
 {
     std::string out;

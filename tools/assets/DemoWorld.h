@@ -93,6 +93,10 @@ DemoWorld BuildDemoWorld();
 // The world as composed, before any check.
 DemoWorld ComposeDemoWorld();
 
+// Each map's version from its content (1..32000), so that a client holding an older copy of a changed map
+// downloads it again instead of keeping the stale one. Call once the cells are final.
+void StampMapVersions(DemoWorld& world);
+
 // The map file: the header (two overlay Grhs, the version, two reserved zeros) and the cells row by
 // row, all little-endian.
 std::string MapFileBytes(const GameMap& map);
