@@ -1,0 +1,5 @@
+veyra_fuzz(mask SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mask.cpp LIBS stencilor_core)
+if(NOT VEYRA_FUZZ)
+  add_test(NAME fuzz_replay_mask_suites COMMAND fuzz_mask ${VEYRA_TESTDATA_DIR}/bmpsuite ${VEYRA_TESTDATA_DIR}/gifsuite)
+  set_tests_properties(fuzz_replay_mask_suites PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
