@@ -5,8 +5,11 @@
 #include "net/Connection.h"
 #include "net/Protocol.h"
 #include "shell/Settings.h"
+#include "world/Graphics.h"
+#include "world/World.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace veyra {
@@ -37,6 +40,10 @@ struct Client {
 
     Connection connection;  // the socket, the connected flag and the receive remainder
     ProtocolState protocol; // handshake choice, map-change flag, message of the day, user number
+
+    // The world and its surfaces are large: kept on the heap, allocated once here.
+    std::unique_ptr<World> world = std::make_unique<World>();
+    std::unique_ptr<Graphics> graphics = std::make_unique<Graphics>();
 };
 
 } // namespace veyra

@@ -5,6 +5,7 @@
 #include "app/QtLoopHost.h"
 #include "audio/Music.h"
 #include "audio/SdlAudio.h"
+#include "net/Commands.h"
 #include "net/QtPlatform.h"
 #include "net/QtSocket.h"
 #include "net/Session.h"
@@ -18,6 +19,8 @@
 #include "ui/frmNewChar.h"
 #include "ui/frmSound.h"
 #include "ui/frmSplash.h"
+#include "ui/MapView.h"
+#include "world/Scene.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -96,6 +99,8 @@ int RunClient(int argc, char** argv)
     protocol.protocol = &client.protocol;
     protocol.settings = &client.settings;
     protocol.ui = &ui;
+    protocol.world = client.world.get();
+    protocol.audio = &client.audio;
     protocol.clientRunning = &client.ClientRunning;
     protocol.inGame = &client.InGame;
     protocol.appFolder = client.AppFolder;
@@ -105,8 +110,16 @@ int RunClient(int argc, char** argv)
     QtSocket socket(session);
     client.connection.Socket = &socket;
 
-    QPointer<FrmMain> mainWindow = new FrmMain(FrmMainContext{&client.connection, {}});
+    QPointer<FrmMain> mainWindow = new FrmMain(
+        FrmMainContext{&client.connection, [&client] { return static_cast<int>(client.world->FramesPerSecond); }});
     host.mainWindow = mainWindow.data();
+    QObject::connect(mainWindow->HexEngineTimer, &QTimer::timeout, [&client] { CountFramesPerSecond(*client.world); });
+    host.renderFrame = [&client, &mainWindow] {
+        RenderFrame(*client.world, *client.graphics);
+        if (mainWindow)
+            mainWindow->MainView->Present(client.graphics->View);
+    };
+    host.sendPositionRequest = [&client] { SendData(client.connection, PositionRequestCommand()); };
     mainWindow->onCloseRequest = [&client] { return MainWindowCloseRequest(client); };
     MotdWindow motd(client.protocol.MOTDText, mainWindow);
     QPointer<frmAbout> about;
@@ -144,8 +157,11 @@ int RunClient(int argc, char** argv)
     QObject::connect(&musicStatus, &QTimer::timeout, [&client] { MusicStatusTick(client.audio, client.settings); });
     musicStatus.start(1000);
 
-    // 8. Graphics: a failure goes straight to shutdown.
-    const bool graphicsStarted = true;
+    // 8. Graphics: a failure shows why and goes straight to shutdown.
+    const GraphicsStart graphicsStart = StartGraphics(*client.world, *client.graphics, client.AppFolder);
+    if (!graphicsStart.Ok)
+        ShowPlainMessageBox(nullptr, graphicsStart.Message);
+    const bool graphicsStarted = graphicsStart.Ok;
 
     if (graphicsStarted) {
         // 9, 10. Map index and the maps folder (one level).
@@ -160,6 +176,7 @@ int RunClient(int argc, char** argv)
     }
 
     // Shutdown: graphics, sound, then every window in order; a window already gone is skipped.
+    ReleaseGraphics(*client.graphics);
     CloseWaveDevice(client.audio);
     connectDialog.Unload();
     if (about)
