@@ -1,0 +1,56 @@
+#pragma once
+// Map files ("Map<N>.map" in the maps folder, 28060 bytes) and the cells of a map download.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veyra {
+
+struct World;
+
+// Header of 5 numbers, then 2550 cells of 11 bytes (Blocked, then the five layers' Grh numbers).
+inline constexpr std::size_t MapHeaderBytes = 10;
+inline constexpr std::size_t MapCellBytes = 11;
+inline constexpr std::size_t MapFileBytes = 28060;
+
+// mapsFolder ends with a separator.
+std::string MapFilePath(const std::string& mapsFolder, std::string_view mapNumText);
+
+// The version a stored map file holds (its third number); nothing when the file is missing or too short
+// to be a map, so that the map is asked for again.
+std::optional<std::int16_t> StoredMapVersion(const std::string& path);
+
+enum class MapLoad {
+    Loaded,
+    NotStored, // missing or too short: nothing was changed; ask the server for the map ("RMU")
+};
+
+// Reads the map file into the grid: every character disappears, objects are cleared, layers that are
+// animations start animating. A file shorter than a map leaves the world untouched.
+MapLoad LoadMap(World& world, const std::string& mapsFolder, std::int16_t mapNum);
+
+// Writes LastMap to Map.dat, then the grid to the map file through a temporary file and a rename, so an
+// interrupted write never leaves half a map behind. False when the map file could not be written.
+bool StoreMap(const World& world, const std::string& mapsFolder, const std::string& mapDatPath,
+              std::int16_t mapNum, std::int16_t lastMap);
+
+struct ReceivedCell {
+    bool Stored = false;  // false: the text named no cell of the grid and was dropped whole
+    std::string Progress; // the download label's new caption; empty when there is none to show
+};
+
+// Stores one downloaded cell text "X,Y,Blocked[,<layer><Grh>]...". Only the named layers' Grh numbers
+// change; their animation is set up when the stored map is loaded. A layer field naming a layer outside
+// 1..5 is skipped. While a map change is under way the progress caption follows the row received.
+ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMap);
+
+std::string DownloadProgressText(int row);
+
+// The end of a download of map N: LastMap grows to N when N is above it, the grid is stored and loaded
+// again. lastMap is updated in place; the answer is LoadMap's.
+MapLoad EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath,
+                       std::int16_t mapNum, std::int16_t& lastMap);
+
+} // namespace veyra

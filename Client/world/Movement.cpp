@@ -1,0 +1,152 @@
+#include "world/Movement.h"
+
+#include "world/Geometry.h"
+#include "world/World.h"
+
+namespace veyra {
+namespace {
+
+// The figure is drawn at its new cell minus the offsets, so it starts where the old cell was. North and
+// south steps leave the horizontal slide alone.
+void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
+{
+    const auto stepX = static_cast<std::int16_t>(world.WalkStepX);
+    const auto stepY = static_cast<std::int16_t>(world.WalkStepY);
+    switch (heading) {
+    case HeadingNorth:
+        s.MoveOffsetY = -50;
+        s.MoveSpeedY = stepX;
+        break;
+    case HeadingNorthEast:
+        s.MoveOffsetX = 50;
+        s.MoveSpeedX = stepX;
+        s.MoveOffsetY = -25;
+        s.MoveSpeedY = stepY;
+        break;
+    case HeadingSouthEast:
+        s.MoveOffsetX = 50;
+        s.MoveSpeedX = stepX;
+        s.MoveOffsetY = 25;
+        s.MoveSpeedY = stepY;
+        break;
+    case HeadingSouth:
+        s.MoveOffsetY = 50;
+        s.MoveSpeedY = stepX;
+        break;
+    case HeadingSouthWest:
+        s.MoveOffsetX = -50;
+        s.MoveSpeedX = stepX;
+        s.MoveOffsetY = 25;
+        s.MoveSpeedY = stepY;
+        break;
+    case HeadingNorthWest:
+        s.MoveOffsetX = -50;
+        s.MoveSpeedX = stepX;
+        s.MoveOffsetY = -25;
+        s.MoveSpeedY = stepY;
+        break;
+    default:
+        break;
+    }
+}
+
+// Moves the character's mark on the grid from its recorded cell to p.
+void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
+{
+    world.Grid(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
+    if (WorldGrid::Contains(s.Pos.X, s.Pos.Y) && !(s.Pos == p))
+        world.Grid(s.Pos.X, s.Pos.Y).CharIndex = 0;
+    s.Pos = p;
+}
+
+} // namespace
+
+StepsTaken PollMoveKeys(World& world, const MoveKeyState& keys, std::int16_t& positionRequestCountdown)
+{
+    StepsTaken steps;
+    if (world.UserLocked != 0 || world.ViewScrolling != 0)
+        return steps;
+    for (std::size_t k = 0; k < keys.Held.size(); ++k) {
+        if (keys.Held[k] && UserStep(world, MoveKeyHeadings[k], positionRequestCountdown))
+            steps.Headings[static_cast<std::size_t>(steps.Count++)] = MoveKeyHeadings[k];
+    }
+    return steps;
+}
+
+bool UserStep(World& world, Heading heading, std::int16_t& positionRequestCountdown)
+{
+    // Before the server has named the user's character there is nobody to move.
+    if (!IsHeading(heading) || !CharacterTable::Contains(world.UserCharIndex))
+        return false;
+    const WorldPos target = StepPos(heading, {world.UserX, world.UserY});
+    if (!IsLegalPos(world, target.X, target.Y))
+        return false;
+    MoveCharStep(world, world.UserCharIndex, heading);
+    ScrollView(world, heading);
+    positionRequestCountdown = PositionRequestFrames;
+    return true;
+}
+
+void MoveCharStep(World& world, int charIndex, Heading heading)
+{
+    if (!CharacterTable::Contains(charIndex) || !IsHeading(heading))
+        return;
+    CharacterSlot& s = world.Chars[charIndex];
+    const WorldPos p = StepPos(heading, s.Pos);
+    if (!WorldGrid::Contains(p.X, p.Y))
+        return;
+    Relocate(world, charIndex, s, p);
+    s.Heading = heading;
+    SetStepOffsets(world, s, heading);
+    s.Moving = 1;
+}
+
+void MoveCharTo(World& world, int charIndex, int x, int y)
+{
+    if (!CharacterTable::Contains(charIndex) || !IsLegalPos(world, x, y))
+        return;
+    CharacterSlot& s = world.Chars[charIndex];
+    const WorldPos target{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    s.Heading = HeadingToward(s.Pos, target);
+    Relocate(world, charIndex, s, target);
+    SetStepOffsets(world, s, s.Heading);
+    s.Moving = 1;
+}
+
+void ScrollView(World& world, Heading heading)
+{
+    if (!IsHeading(heading))
+        return;
+    const HeadingDelta d = HeadingOffset(heading, world.UserX);
+    const int x = world.UserX + d.Dx;
+    const int y = world.UserY + d.Dy;
+    if (x < LegalMinX || x > LegalMaxX || y < LegalMinY || y > LegalMaxY)
+        return;
+    world.ViewOffsetX = static_cast<std::int16_t>(50 * d.Dx);
+    world.ViewSpeedX = world.WalkStepX;
+    switch (heading) {
+    case HeadingNorth:
+        world.ViewOffsetY = -50;
+        world.ViewSpeedY = world.WalkStepX;
+        break;
+    case HeadingNorthEast:
+    case HeadingNorthWest:
+        world.ViewOffsetY = -25;
+        world.ViewSpeedY = world.WalkStepY;
+        break;
+    case HeadingSouthEast:
+    case HeadingSouthWest:
+        world.ViewOffsetY = 25;
+        world.ViewSpeedY = world.WalkStepY;
+        break;
+    default:
+        world.ViewOffsetY = 50;
+        world.ViewSpeedY = world.WalkStepX;
+        break;
+    }
+    world.UserX = static_cast<std::int16_t>(x);
+    world.UserY = static_cast<std::int16_t>(y);
+    world.ViewScrolling = 1;
+}
+
+} // namespace veyra
