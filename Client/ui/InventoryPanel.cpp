@@ -27,17 +27,19 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     return button;
 }
 
-// The arrow buttons are 17 pixels wide: their five-character captions wrap at the blank into two lines
-// that read as an arrow. A push button does not wrap, so the caption is a wrapping label on it.
+// The arrow buttons are 17 pixels wide: their five-character captions break at the last blank into two
+// lines that read as an arrow. A push button does not break its caption, so a label on it shows the two
+// lines.
 QPushButton* MakeArrowButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
                              const QString& toolTip)
 {
     QPushButton* button = MakeButton(parent, name, QString(), geometry, toolTip);
     button->setAccessibleName(caption);
-    auto* label = new QLabel(caption, button);
+    QString lines = caption;
+    lines[lines.lastIndexOf(QLatin1Char(' '))] = QLatin1Char('\n');
+    auto* label = new QLabel(lines, button);
     label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(panel::Font(8.25, true));
     label->setGeometry(0, 0, geometry.width(), geometry.height());

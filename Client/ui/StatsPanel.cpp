@@ -69,11 +69,11 @@ StatsPanel::StatsPanel(const PlayerUiContext& context, QWidget* statsPic)
     captionAt("FIT:", 6, 282);
     FitLbl = valueAt("FitLbl", "", 50, 284, 70);
     captionAt("Max HIT", 134, 196, 80);
-    MaxHitLbl = valueAt("MaxHitLbl", "", 150, 212, 70);
+    MaxHitLbl = valueAt("MaxHitLbl", "", 134, 212, 64);
     captionAt("Min Hit", 136, 230, 80);
-    MinHitLbl = valueAt("MinHitLbl", "", 150, 246, 70);
+    MinHitLbl = valueAt("MinHitLbl", "", 134, 246, 64);
     captionAt("Defense", 136, 264, 80);
-    DefLbl = valueAt("DefLbl", "", 150, 280, 70);
+    DefLbl = valueAt("DefLbl", "", 134, 280, 64);
 
     StatsTimer = new QTimer(statsPic);
     StatsTimer->setObjectName(QStringLiteral("StatsTimer"));
