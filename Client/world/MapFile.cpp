@@ -13,6 +13,10 @@
 namespace veyra {
 namespace {
 
+constexpr std::size_t MapHeaderBytes = 10;
+constexpr std::size_t MapCellBytes = 11;
+constexpr std::size_t MapFileBytes = MapHeaderBytes + MapCellBytes * MapWidth * MapHeight;
+
 std::int16_t Word(std::string_view b, std::size_t o)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[o]) |
@@ -54,26 +58,24 @@ std::vector<std::string_view> SplitFields(std::string_view text)
     }
 }
 
+std::string MapPath(const std::string& mapsFolder, std::int16_t mapNum)
+{
+    return mapsFolder + "Map" + std::to_string(mapNum) + ".map";
+}
+
+std::string ProgressText(int row)
+{
+    // The whole-number part of row / 51 x 100.
+    return "Downloading New Map: " + std::to_string(row * 100 / MapHeight) + "%";
+}
+
 } // namespace
-
-std::string MapFilePath(const std::string& mapsFolder, std::string_view mapNumText)
-{
-    return mapsFolder + "Map" + std::string(mapNumText) + ".map";
-}
-
-std::optional<std::int16_t> StoredMapVersion(const std::string& path)
-{
-    std::string bytes;
-    if (!ReadHead(path, MapFileBytes, bytes) || bytes.size() < MapFileBytes)
-        return std::nullopt;
-    return Word(bytes, 4);
-}
 
 MapLoad LoadMap(World& world, const std::string& mapsFolder, std::int16_t mapNum)
 {
     std::string bytes;
     // Only a whole map is read; bytes after it are not ours to look at.
-    if (!ReadHead(MapFilePath(mapsFolder, std::to_string(mapNum)), MapFileBytes, bytes) || bytes.size() < MapFileBytes)
+    if (!ReadHead(MapPath(mapsFolder, mapNum), MapFileBytes, bytes) || bytes.size() < MapFileBytes)
         return MapLoad::NotStored;
 
     for (CharacterSlot& slot : world.Chars.Slots)
@@ -128,13 +130,7 @@ bool StoreMap(const World& world, const std::string& mapsFolder, const std::stri
                 PutWord(bytes, cell.Layer(l).GrhIndex);
         }
     }
-    return WriteFileAtomically(MapFilePath(mapsFolder, std::to_string(mapNum)), bytes);
-}
-
-std::string DownloadProgressText(int row)
-{
-    // The whole-number part of row / 51 x 100.
-    return "Downloading New Map: " + std::to_string(row * 100 / MapHeight) + "%";
+    return WriteFileAtomically(MapPath(mapsFolder, mapNum), bytes);
 }
 
 ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMap)
@@ -157,7 +153,7 @@ ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMa
             continue;
         cell.Layer(layer).GrhIndex = LenientInt16(field.substr(1));
     }
-    return {true, changingMap ? DownloadProgressText(y) : std::string()};
+    return {true, changingMap ? ProgressText(y) : std::string()};
 }
 
 MapLoad EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath,

@@ -1,8 +1,6 @@
 #pragma once
 // Map files ("Map<N>.map" in the maps folder, 28060 bytes) and the cells of a map download.
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,17 +8,9 @@ namespace veyra {
 
 struct World;
 
-// Header of 5 numbers, then 2550 cells of 11 bytes (Blocked, then the five layers' Grh numbers).
-inline constexpr std::size_t MapHeaderBytes = 10;
-inline constexpr std::size_t MapCellBytes = 11;
-inline constexpr std::size_t MapFileBytes = 28060;
-
-// mapsFolder ends with a separator.
-std::string MapFilePath(const std::string& mapsFolder, std::string_view mapNumText);
-
-// The version a stored map file holds (its third number); nothing when the file is missing or too short
-// to be a map, so that the map is asked for again.
-std::optional<std::int16_t> StoredMapVersion(const std::string& path);
+// The file of map N is "Map<N>.map" in the maps folder (which ends with a separator): a header of five
+// 16-bit numbers (even overlay, odd overlay, version, two reserved), then the 2550 cells row by row, each
+// the Blocked byte and the five layers' Grh numbers. 28060 bytes in all.
 
 enum class MapLoad {
     Loaded,
@@ -45,8 +35,6 @@ struct ReceivedCell {
 // change; their animation is set up when the stored map is loaded. A layer field naming a layer outside
 // 1..5 is skipped. While a map change is under way the progress caption follows the row received.
 ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMap);
-
-std::string DownloadProgressText(int row);
 
 // The end of a download of map N: LastMap grows to N when N is above it, the grid is stored and loaded
 // again. lastMap is updated in place; the answer is LoadMap's.

@@ -27,10 +27,11 @@ protected:
         mapDat = dir.Path() + "Map.dat";
     }
 
+    std::string Path(int mapNum) const { return maps + "Map" + std::to_string(mapNum) + ".map"; }
     std::string Bytes(int mapNum)
     {
         std::string bytes;
-        ReadWholeFile(MapFilePath(maps, std::to_string(mapNum)), bytes);
+        ReadWholeFile(Path(mapNum), bytes);
         return bytes;
     }
 
@@ -62,7 +63,6 @@ TEST_F(MapFiles, StoreThenLoadGivesTheSameMap)
     EXPECT_EQ(bytes.substr(6, 4), std::string(4, '\0'));
     EXPECT_EQ(bytes.substr(0, 6), test::Words({2, 0, -7}));
     EXPECT_EQ(GetSetting(mapDat, "INIT", "LastMap"), "15");
-    EXPECT_EQ(StoredMapVersion(MapFilePath(maps, "12")), -7);
 
     // What the load replaces: characters, objects; what it keeps: nothing of the old grid.
     World& l = *loaded;
@@ -107,18 +107,17 @@ TEST_F(MapFiles, ShortOrMissingFilesAreNotStoredAndLeaveTheWorldAlone)
     loaded->Grid(1, 1).Layer(1).GrhIndex = 1;
     loaded->CurrentMap = 8;
     for (std::size_t size : {std::size_t{0}, std::size_t{9}, std::size_t{28059}}) {
-        test::WriteBytes(MapFilePath(maps, "3"), whole.substr(0, size));
+        test::WriteBytes(Path(3), whole.substr(0, size));
         EXPECT_EQ(LoadMap(*loaded, maps, 3), MapLoad::NotStored) << size;
-        EXPECT_FALSE(StoredMapVersion(MapFilePath(maps, "3")).has_value()) << size;
     }
     EXPECT_EQ(LoadMap(*loaded, maps, 4), MapLoad::NotStored);
-    EXPECT_FALSE(StoredMapVersion(MapFilePath(maps, "4")).has_value());
-    EXPECT_FALSE(StoredMapVersion(maps).has_value()); // a folder is no map
+    std::filesystem::create_directories(Path(5)); // a folder of a map's name is no map
+    EXPECT_EQ(LoadMap(*loaded, maps, 5), MapLoad::NotStored);
     EXPECT_EQ(loaded->Chars[5].Active, 1);
     EXPECT_EQ(loaded->Grid(1, 1).Layer(1).GrhIndex, 1);
     EXPECT_EQ(loaded->CurrentMap, 8);
     // Bytes after a whole map do not matter.
-    test::WriteBytes(MapFilePath(maps, "3"), whole + "trailing");
+    test::WriteBytes(Path(3), whole + "trailing");
     EXPECT_EQ(LoadMap(*loaded, maps, 3), MapLoad::Loaded);
 }
 
