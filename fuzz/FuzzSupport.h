@@ -13,7 +13,11 @@ inline const std::string& ScratchFolder()
 {
     // Never destroyed, so that the clean-up at exit can still read it.
     static const std::string* folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veyra-fuzz-XXXXXX").string();
+        // In memory where there is such a folder: the targets write a file or two on every run.
+        std::error_code noShm;
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm", noShm) ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "veyra-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         auto* path = new std::string(pattern + "/");
