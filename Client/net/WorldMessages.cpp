@@ -4,9 +4,12 @@
 #include "audio/Sound.h"
 #include "net/Commands.h"
 #include "net/Framing.h"
+#include "net/MapTransfer.h"
 #include "shell/Numbers.h"
 #include "world/Body.h"
 #include "world/GrhTable.h"
+#include "world/MapFile.h"
+#include "world/Movement.h"
 #include "world/World.h"
 
 #include <optional>
@@ -96,7 +99,28 @@ void HandlePlaceUser(ProtocolContext& context, std::string_view body)
     }
 }
 
-void HandleChangeMap(ProtocolContext&, std::string_view) {}
+void HandleChangeMap(ProtocolContext& context, std::string_view body)
+{
+    const std::string mapText = ReadField(1, body, Comma);
+    if (!IsMapNumberText(mapText) || context.world == nullptr || context.settings == nullptr)
+        return;
+    const double version = RoundHalfEven(ReadNumberLenient(ReadField(2, body, Comma)));
+    if (context.inGame != nullptr)
+        *context.inGame = false;
+    if (context.protocol != nullptr)
+        context.protocol->ChangingMap = true;
+
+    // The stored copy is looked up under the text as sent but loaded under its number, so "007" is
+    // current only when both files agree; a copy that cannot be loaded is asked for again.
+    const std::string& folder = context.settings->MapsFolder;
+    const std::optional<std::int16_t> stored = StoredMapVersionOf(MapFileForText(folder, mapText));
+    const std::optional<std::int16_t> mapNum = MapNumberOf(mapText);
+    if (stored && mapNum && *stored == version && LoadMap(*context.world, folder, *mapNum) == MapLoad::Loaded) {
+        Send(context, MapLoadedCommand());
+        return;
+    }
+    Send(context, MapRequestCommand(mapText));
+}
 
 void HandleMapTransferStart(ProtocolContext& context, std::string_view body)
 {
@@ -114,9 +138,30 @@ void HandleMapTransferStart(ProtocolContext& context, std::string_view body)
         context.ui->SetDownloadLabelVisible(true);
 }
 
-void HandleMapCell(ProtocolContext&, std::string_view) {}
+void HandleMapCell(ProtocolContext& context, std::string_view body)
+{
+    if (context.world == nullptr)
+        return;
+    const bool changingMap = context.protocol != nullptr && context.protocol->ChangingMap;
+    const ReceivedCell cell = ReceiveMapCell(*context.world, body, changingMap);
+    if (!cell.Progress.empty() && context.ui != nullptr)
+        context.ui->SetDownloadLabelText(cell.Progress);
+    // Every cell is acknowledged, a dropped one too: the server paces the download by these answers, and
+    // one left unanswered would leave the map change hanging.
+    Send(context, MapCellReceivedCommand());
+}
 
-void HandleMapTransferEnd(ProtocolContext&, std::string_view) {}
+void HandleMapTransferEnd(ProtocolContext& context, std::string_view body)
+{
+    const auto mapNum = NarrowInt16(ReadNumberLenient(body));
+    if (!mapNum || context.world == nullptr || context.settings == nullptr)
+        return;
+    Settings& settings = *context.settings;
+    EndMapDownload(*context.world, settings.MapsFolder, context.appFolder + "Map.dat", *mapNum, settings.LastMap);
+    if (context.ui != nullptr)
+        context.ui->SetDownloadLabelVisible(false);
+    Send(context, MapLoadedCommand());
+}
 
 void HandleDoneSwitchingMap(ProtocolContext& context, std::string_view)
 {
@@ -154,7 +199,22 @@ void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
     EraseChar(*context.world, *index);
 }
 
-void HandleMoveCharacter(ProtocolContext&, std::string_view) {}
+void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
+{
+    const auto index = CharIndex(NumberField(body, 1, Comma));
+    const auto heading = ByteNumberField(body, 2, Comma);
+    const auto x = IntegerField(body, 3, Comma);
+    const auto y = IntegerField(body, 4, Comma);
+    if (!index || !heading || !InGrid(x, y) || context.world == nullptr)
+        return;
+    World& world = *context.world;
+    // A slot that was never made stands on no cell and has nothing to move.
+    const WorldPos from = world.Chars[*index].Pos;
+    if (!WorldGrid::Contains(from.X, from.Y))
+        return;
+    world.Chars[*index].Heading = *heading;
+    MoveCharTo(world, *index, *x, *y);
+}
 
 void HandleChangeCharacter(ProtocolContext& context, std::string_view body)
 {

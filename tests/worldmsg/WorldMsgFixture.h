@@ -2,10 +2,15 @@
 // A client's protocol state with a real world, for driving the world messages through the dispatcher.
 #include "audio/Audio.h"
 #include "net/Dispatcher.h"
+#include "net/Handshake.h"
 #include "net/Protocol.h"
+#include "net/QtSocket.h"
+#include "net/Session.h"
 #include "world/World.h"
 
+#include "QtPump.h"
 #include "RecordingUi.h"
+#include "TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +122,52 @@ struct WorldTables {
         return t;
     }
     bool operator==(const WorldTables&) const = default;
+};
+
+// The client's protocol over a real loopback connection to the test server, logged in.
+struct LoopbackWorldClient {
+    TestServer server;
+    WorldClient client{nullptr};
+    std::unique_ptr<ProtocolSession> session;
+    std::unique_ptr<QtSocket> socket;
+
+    LoopbackWorldClient()
+    {
+        client.settings.LoginName = "Zed";
+        client.settings.LoginPassword = "secret";
+        client.settings.ServerHost = "127.0.0.1";
+        client.settings.ServerPort = server.Port();
+        client.context.version = {0, 2, 0};
+        session = std::make_unique<ProtocolSession>(client.context);
+        socket = std::make_unique<QtSocket>(*session);
+        client.connection.Socket = socket.get();
+    }
+    ~LoopbackWorldClient() { client.connection.Socket = nullptr; }
+
+    bool LogIn()
+    {
+        RequestConnect(client.context, false);
+        return PumpUntil([&] { return client.connection.Connected; }) && server.WaitForMessages(1, PumpQt);
+    }
+
+    // What the client sent after its login message.
+    std::vector<std::string> Sent() const
+    {
+        std::vector<std::string> all = server.Received();
+        return {all.begin() + (all.empty() ? 0 : 1), all.end()};
+    }
+
+    // Waits until the client has sent `count` messages after its login.
+    bool WaitForSent(std::size_t count) { return server.WaitForMessages(count + 1, PumpQt); }
+
+    // Sends the messages and waits until the client has handled the last one of them, which must be one
+    // whose effect the condition sees.
+    bool SendAndWait(const std::vector<std::string>& messages, const std::function<bool()>& handled)
+    {
+        for (const std::string& m : messages)
+            server.Send(m);
+        return PumpUntil(handled);
+    }
 };
 
 } // namespace veyra::test
