@@ -23,7 +23,6 @@ constexpr std::size_t MaxChatLength = 250;
 constexpr std::size_t MaxDescriptionLength = 299;
 constexpr int WanderRange = 5;
 
-// Chat colours.
 struct Rgb {
     int r, g, b;
 };
