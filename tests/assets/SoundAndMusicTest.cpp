@@ -2,12 +2,22 @@
 // as a Standard MIDI File.
 #include "AssetsTestSupport.h"
 
+#include "audio/Music.h"
+#include "audio/SdlAudio.h"
 #include "audio/Wave.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <map>
 #include <optional>
 #include <set>
@@ -209,6 +219,65 @@ TEST(AssetsMusic, TheMidiReaderRefusesBrokenFiles)
     std::string extraTrack = good;
     extraTrack[11] = static_cast<char>(extraTrack[11] + 1);
     EXPECT_FALSE(ReadMidi(extraTrack, fault).has_value());
+}
+
+// Each piece played by the client's own music player (SDL_mixer with FluidSynth and the General MIDI
+// SoundFont) into SDL's disk driver: its first second comes out loud, with both low notes (the bass) and
+// high ones (the melody) in it.
+TEST(AssetsMusic, EveryPieceSoundsThroughTheClientsPlayer)
+{
+    const fs::path out = fs::temp_directory_path() / ("veyra-assets-music-" + std::to_string(::getpid()) + ".raw");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+    const std::vector<std::string> pieces = FilesMatching("Mus", ".mid");
+    ASSERT_FALSE(pieces.empty());
+    for (const std::string& name : pieces) {
+        Audio audio;
+        OpenWaveDevice(audio);
+        ASSERT_TRUE(audio.Device && audio.Player) << SDL_GetError();
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+        PlayMidi(audio, DataFolder() + "Sound/" + name);
+        SDL_Delay(1000);
+        EXPECT_FALSE(audio.Player->AtEnd()) << name << " ended at once";
+        CloseWaveDevice(audio);
+
+        std::ifstream in(out, std::ios::binary);
+        const std::string raw{std::istreambuf_iterator<char>(in), {}};
+        std::vector<double> left;
+        const std::size_t size = format == AUDIO_F32SYS ? 4 : 2;
+        for (std::size_t i = 0; i + size <= raw.size(); i += size * static_cast<std::size_t>(channels)) {
+            if (format == AUDIO_F32SYS) {
+                float v;
+                std::memcpy(&v, raw.data() + i, 4);
+                left.push_back(v);
+            } else {
+                std::int16_t v;
+                std::memcpy(&v, raw.data() + i, 2);
+                left.push_back(v / 32768.0);
+            }
+        }
+        ASSERT_GT(left.size(), static_cast<std::size_t>(rate)) << name;
+        // Energy below about 250 Hz and above about 600 Hz, from two one-pole filters.
+        double low = 0, high = 0, lowState = 0, highState = 0, all = 0;
+        const double aLow = 1 - std::exp(-2 * M_PI * 250.0 / rate), aHigh = 1 - std::exp(-2 * M_PI * 600.0 / rate);
+        for (double v : left) {
+            lowState += aLow * (v - lowState);
+            highState += aHigh * (v - highState);
+            low += lowState * lowState;
+            high += (v - highState) * (v - highState);
+            all += v * v;
+        }
+        const double n = static_cast<double>(left.size());
+        std::printf("%s: level %.3f, low share %.2f, high share %.2f\n", name.c_str(), std::sqrt(all / n), low / all,
+                    high / all);
+        EXPECT_GT(std::sqrt(all / n), 0.01) << name << " is too quiet";
+        EXPECT_GT(low / all, 0.05) << name << " has no bass";
+        EXPECT_GT(high / all, 0.02) << name << " has no melody above the bass";
+    }
+    fs::remove(out);
 }
 
 } // namespace
