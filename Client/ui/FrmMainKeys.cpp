@@ -12,6 +12,13 @@
 
 namespace veyra {
 
+void SetMoveKeyHeld(MoveKeyState& keys, int keyCode, bool down)
+{
+    for (std::size_t i = 0; i < MoveKeyCodes.size(); ++i)
+        if (MoveKeyCodes[i] == keyCode)
+            keys.Held[i] = down;
+}
+
 int VirtualKeyCode(int qtKey)
 {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
@@ -199,6 +206,13 @@ bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease:
         if (InMainWindow(watched))
             return OnKeyRelease(static_cast<QKeyEvent*>(event));
+        break;
+    case QEvent::WindowDeactivate:
+        // A key released while another window has the keyboard never reaches this one: without this the
+        // user would walk on after letting go.
+        if (watched == context_.mainWindow && context_.setMoveKey)
+            for (const int keyCode : MoveKeyCodes)
+                context_.setMoveKey(keyCode, false);
         break;
     case QEvent::MouseButtonRelease:
         if (watched == context_.mapView || (watched == context_.clientArea && context_.clientArea != nullptr)) {

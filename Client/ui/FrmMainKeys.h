@@ -4,6 +4,7 @@
 // from the lists, sends typing to the chat line, turns key releases into commands and a left click on
 // the map view into the cell click.
 #include "ui/PlayerUi.h"
+#include "world/Movement.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,9 @@ struct MainInputContext {
     // The movement keys' held state for the per-frame poll: key code (Home, Page Up, ...) and down/up.
     std::function<void(int keyCode, bool down)> setMoveKey;
 };
+
+// Records a movement key's press or release in the table the per-frame poll reads; other keys are ignored.
+void SetMoveKeyHeld(MoveKeyState& keys, int keyCode, bool down);
 
 // The key code of the main window's rules for a Qt key, or 0 for a key the window never looks at.
 int VirtualKeyCode(int qtKey);

@@ -26,7 +26,7 @@ protected:
         connection.Socket = &socket;
         connection.Connected = true;
         panels = std::make_unique<PlayerPanels>(main, PlayerUiContext{&connection, &player, world.get(), nullptr},
-                                                [this](int key, bool down) { moveKeys[key] = down; });
+                                                [this](int key, bool down) { SetMoveKeyHeld(moveKeys, key, down); });
     }
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
     Connection connection;
     Player player;
     std::unique_ptr<World> world = std::make_unique<World>();
-    std::map<int, bool> moveKeys;
+    MoveKeyState moveKeys;
     FrmMain main;
     std::unique_ptr<PlayerPanels> panels;
 };
@@ -109,20 +109,27 @@ TEST_F(MainWindowTest, KeysAndClicksReachTheirRulesInTheRealWindow)
     EXPECT_EQ(main.sndtxt->text(), QStringLiteral("go"));
     EXPECT_EQ(TakeSent(), (Sent{"GET", "ATT"}));
 
+    // The poll's table, in its order Home, Page Up, Page Down, End, Delete, Insert.
     QTest::keyPress(main.sndtxt, Qt::Key_PageUp);
-    EXPECT_TRUE(moveKeys[Vk::PageUp]);
+    QTest::keyPress(main.sndtxt, Qt::Key_Insert);
+    EXPECT_EQ(moveKeys.Held, (std::array<bool, 6>{false, true, false, false, false, true}));
     QTest::keyRelease(main.sndtxt, Qt::Key_PageUp);
-    EXPECT_FALSE(moveKeys[Vk::PageUp]);
+    EXPECT_EQ(moveKeys.Held, (std::array<bool, 6>{false, false, false, false, false, true}));
+    QTest::keyRelease(main.sndtxt, Qt::Key_Insert);
+    EXPECT_TRUE(TakeSent().empty());
 }
 
 TEST_F(MainWindowTest, DropDialogKeepsTheKeyboardWhileOpen)
 {
     player.Inventory[1] = InventorySlot{12, "Ammo", {}, 9, 1, 0, 0};
     panels->inventory->UpdateInventorySlotDisplay(1, 1);
+    QTest::keyPress(main.sndtxt, Qt::Key_Home); // held while the dialog takes the keyboard
     QTest::keyClick(panels->inventory->Objlst, Qt::Key_D, Qt::ControlModifier);
     FrmObj* dialog = panels->inventory->Drop().Form();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    // Its release will go to the dialog: the user must not walk on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moveKeys.Held[0]; }, 2000));
 
     main.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 2000));
