@@ -6,6 +6,7 @@
 #include "net/Protocol.h"
 #include "shell/Settings.h"
 #include "world/Graphics.h"
+#include "world/Movement.h"
 #include "world/World.h"
 
 #include <cstdint>
@@ -44,6 +45,7 @@ struct Client {
     // The world and its surfaces are large: kept on the heap, allocated once here.
     std::unique_ptr<World> world = std::make_unique<World>();
     std::unique_ptr<Graphics> graphics = std::make_unique<Graphics>();
+    MoveKeyState moveKeys; // the movement keys held now, filled from the main window's key events
 };
 
 } // namespace veyra

@@ -3,6 +3,7 @@
 #include "app/Client.h"
 #include "app/MainLoop.h"
 #include "app/QtLoopHost.h"
+#include "app/WorldHooks.h"
 #include "audio/Music.h"
 #include "audio/SdlAudio.h"
 #include "net/Commands.h"
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -119,7 +121,14 @@ int RunClient(int argc, char** argv)
         if (mainWindow)
             mainWindow->MainView->Present(client.graphics->View);
     };
+    host.pollMoveKeys = [&client] { PollMoveKeysAndSend(client); };
     host.sendPositionRequest = [&client] { SendData(client.connection, PositionRequestCommand()); };
+    // A key let go while another window has the focus never reaches the main window: held keys are
+    // forgotten whenever the main window stops being the focused one, or the user would walk on alone.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&client, &mainWindow](QWindow* focused) {
+        if (!mainWindow || focused != mainWindow->windowHandle())
+            client.moveKeys = {};
+    });
     mainWindow->onCloseRequest = [&client] { return MainWindowCloseRequest(client); };
     MotdWindow motd(client.protocol.MOTDText, mainWindow);
     QPointer<frmAbout> about;

@@ -1,0 +1,21 @@
+#include "app/WorldHooks.h"
+
+#include "net/Commands.h"
+
+namespace veyra {
+
+void SetMoveKey(MoveKeyState& keys, int keyCode, bool down)
+{
+    for (std::size_t k = 0; k < MoveKeyCodes.size(); ++k)
+        if (MoveKeyCodes[k] == keyCode)
+            keys.Held[k] = down;
+}
+
+void PollMoveKeysAndSend(Client& client)
+{
+    const StepsTaken steps = PollMoveKeys(*client.world, client.moveKeys, client.PositionRequestCountdown);
+    for (int i = 0; i < steps.Count; ++i)
+        SendData(client.connection, MoveCommand(steps.Headings[static_cast<std::size_t>(i)]));
+}
+
+} // namespace veyra

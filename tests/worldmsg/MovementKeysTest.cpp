@@ -1,0 +1,138 @@
+// The movement keys as the client wires them: the key-state table the main window fills, the per-frame
+// poll that steps and tells the server, and the position request that follows a pause in walking.
+#include "app/MainLoop.h"
+#include "app/WorldHooks.h"
+#include "net/Commands.h"
+#include "world/Body.h"
+#include "world/Scene.h"
+
+#include "WorldMsgFixture.h"
+
+namespace veyra {
+namespace {
+
+constexpr int Home = 36, PageUp = 33, PageDown = 34, End = 35, Delete = 46, Insert = 45;
+
+TEST(WorldMsgMoveKeys, KeyCodesFillTheirOwnEntry)
+{
+    const std::vector<std::pair<int, std::size_t>> keys = {{Home, 0},   {PageUp, 1}, {PageDown, 2},
+                                                           {End, 3},    {Delete, 4}, {Insert, 5}};
+    for (const auto& [code, entry] : keys) {
+        MoveKeyState state;
+        SetMoveKey(state, code, true);
+        std::array<bool, 6> expected{};
+        expected[entry] = true;
+        EXPECT_EQ(state.Held, expected) << code;
+        SetMoveKey(state, code, false);
+        EXPECT_EQ(state.Held, (std::array<bool, 6>{})) << code;
+    }
+    MoveKeyState state;
+    for (const int other : {0, 37, 38, 39, 40, 13, 65, 1036})
+        SetMoveKey(state, other, true);
+    EXPECT_EQ(state.Held, (std::array<bool, 6>{}));
+}
+
+// The client's loop with its world hooks, as start-up wires them, drawing into surfaces nobody shows.
+class WiredHost : public LoopHost {
+public:
+    explicit WiredHost(Client& client) : client_(client) {}
+    int frames = 0;
+    void MainWindowPosition(double& left, double& top) override { left = top = 0; }
+    bool MainWindowMinimized() override { return false; }
+    void RenderFrame() override
+    {
+        ++frames;
+        veyra::RenderFrame(*client_.world, *client_.graphics);
+    }
+    void PollMoveKeys() override { PollMoveKeysAndSend(client_); }
+    void SendPositionRequest() override { SendData(client_.connection, PositionRequestCommand()); }
+    void DrawObjectPreview() override {}
+    void DeliverEvents(bool) override {}
+
+private:
+    Client& client_;
+};
+
+struct WorldMsgMoveLoop : ::testing::Test {
+    test::SentMessages sent;
+    std::unique_ptr<Client> client = std::make_unique<Client>();
+    World& world = *client->world;
+    WiredHost host{*client};
+
+    void SetUp() override
+    {
+        client->connection.Socket = &sent;
+        client->InGame = true;
+        MakeChar(world, 20, 20, 7, 1, ColourCodeText(), ActionWalk, HeadingSouth);
+        world.UserCharIndex = 7;
+        world.UserX = 20;
+        world.UserY = 20;
+        world.FramesPerSecond = 60; // normal steps: 5 frames each
+    }
+    void TearDown() override { client->connection.Socket = nullptr; }
+};
+
+TEST_F(WorldMsgMoveLoop, TwoHeldKeysStepTwiceInOnePoll)
+{
+    SetMoveKey(client->moveKeys, Home, true);
+    SetMoveKey(client->moveKeys, PageUp, true);
+    PollMoveKeysAndSend(*client);
+    EXPECT_EQ(sent.messages, (std::vector<std::string>{"MOV1", "MOV2"}));
+    // North to (20, 19), then north-east from an even column: (21, 19).
+    EXPECT_EQ(world.Chars[7].Pos, (WorldPos{21, 19}));
+    EXPECT_EQ(world.UserX, 21);
+    EXPECT_EQ(world.UserY, 19);
+    EXPECT_EQ(client->PositionRequestCountdown, 10);
+
+    // The view still glides after the step: the next poll takes none.
+    PollMoveKeysAndSend(*client);
+    EXPECT_EQ(sent.messages.size(), 2u);
+}
+
+TEST_F(WorldMsgMoveLoop, RefusedStepsSendNothing)
+{
+    world.Grid(20, 19).Blocked = 1;                     // north
+    MakeChar(world, 21, 20, 8, 1, ColourCodeText(), 1, 4); // north-east of an even column
+    SetMoveKey(client->moveKeys, Home, true);
+    SetMoveKey(client->moveKeys, PageUp, true);
+    PollMoveKeysAndSend(*client);
+
+    world.UserLocked = 1;
+    SetMoveKey(client->moveKeys, Home, false);
+    SetMoveKey(client->moveKeys, PageUp, false);
+    SetMoveKey(client->moveKeys, End, true);
+    PollMoveKeysAndSend(*client);
+
+    EXPECT_TRUE(sent.messages.empty());
+    EXPECT_EQ(world.Chars[7].Pos, (WorldPos{20, 20}));
+    EXPECT_EQ(client->PositionRequestCountdown, 0);
+}
+
+TEST_F(WorldMsgMoveLoop, HeldKeyStepsEveryFifthFrameAndThePauseAsksForThePosition)
+{
+    SetMoveKey(client->moveKeys, End, true);
+    std::vector<int> stepFrames;
+    for (int turn = 0; turn < 11; ++turn) {
+        const std::size_t before = sent.messages.size();
+        MainLoopTurn(*client, host);
+        if (sent.messages.size() > before)
+            stepFrames.push_back(host.frames);
+    }
+    EXPECT_EQ(stepFrames, (std::vector<int>{1, 6, 11}));
+    EXPECT_EQ(sent.messages, (std::vector<std::string>{"MOV4", "MOV4", "MOV4"}));
+    EXPECT_EQ(world.UserY, 23);
+
+    // Let go: "RPU" goes out once, in the ninth drawn frame after the last step's frame.
+    SetMoveKey(client->moveKeys, End, false);
+    int rpuFrame = 0;
+    for (int turn = 0; turn < 30; ++turn) {
+        MainLoopTurn(*client, host);
+        if (!sent.messages.empty() && sent.messages.back() == "RPU" && rpuFrame == 0)
+            rpuFrame = host.frames;
+    }
+    EXPECT_EQ(rpuFrame, 11 + 9);
+    EXPECT_EQ(std::count(sent.messages.begin(), sent.messages.end(), "RPU"), 1);
+}
+
+} // namespace
+} // namespace veyra
