@@ -29,7 +29,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -123,12 +122,6 @@ int RunClient(int argc, char** argv)
     };
     host.pollMoveKeys = [&client] { PollMoveKeysAndSend(client); };
     host.sendPositionRequest = [&client] { SendData(client.connection, PositionRequestCommand()); };
-    // A key let go while another window has the focus never reaches the main window: held keys are
-    // forgotten whenever the main window stops being the focused one, or the user would walk on alone.
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&client, &mainWindow](QWindow* focused) {
-        if (!mainWindow || focused != mainWindow->windowHandle())
-            client.moveKeys = {};
-    });
     mainWindow->onCloseRequest = [&client] { return MainWindowCloseRequest(client); };
     MotdWindow motd(client.protocol.MOTDText, mainWindow);
     QPointer<frmAbout> about;

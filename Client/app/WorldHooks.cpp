@@ -4,13 +4,6 @@
 
 namespace veyra {
 
-void SetMoveKey(MoveKeyState& keys, int keyCode, bool down)
-{
-    for (std::size_t k = 0; k < MoveKeyCodes.size(); ++k)
-        if (MoveKeyCodes[k] == keyCode)
-            keys.Held[k] = down;
-}
-
 void PollMoveKeysAndSend(Client& client)
 {
     const StepsTaken steps = PollMoveKeys(*client.world, client.moveKeys, client.PositionRequestCountdown);

@@ -1,8 +1,9 @@
-// The movement keys as the client wires them: the key-state table the main window fills, the per-frame
-// poll that steps and tells the server, and the position request that follows a pause in walking.
+// The movement keys as the client wires them: the per-frame poll over the table the main window fills,
+// each step told to the server, and the position request that follows a pause in walking.
 #include "app/MainLoop.h"
 #include "app/WorldHooks.h"
 #include "net/Commands.h"
+#include "ui/FrmMainKeys.h"
 #include "world/Body.h"
 #include "world/Scene.h"
 
@@ -11,26 +12,7 @@
 namespace veyra {
 namespace {
 
-constexpr int Home = 36, PageUp = 33, PageDown = 34, End = 35, Delete = 46, Insert = 45;
-
-TEST(WorldMsgMoveKeys, KeyCodesFillTheirOwnEntry)
-{
-    const std::vector<std::pair<int, std::size_t>> keys = {{Home, 0},   {PageUp, 1}, {PageDown, 2},
-                                                           {End, 3},    {Delete, 4}, {Insert, 5}};
-    for (const auto& [code, entry] : keys) {
-        MoveKeyState state;
-        SetMoveKey(state, code, true);
-        std::array<bool, 6> expected{};
-        expected[entry] = true;
-        EXPECT_EQ(state.Held, expected) << code;
-        SetMoveKey(state, code, false);
-        EXPECT_EQ(state.Held, (std::array<bool, 6>{})) << code;
-    }
-    MoveKeyState state;
-    for (const int other : {0, 37, 38, 39, 40, 13, 65, 1036})
-        SetMoveKey(state, other, true);
-    EXPECT_EQ(state.Held, (std::array<bool, 6>{}));
-}
+constexpr int Home = 36, PageUp = 33, End = 35;
 
 // The client's loop with its world hooks, as start-up wires them, drawing into surfaces nobody shows.
 class WiredHost : public LoopHost {
@@ -74,8 +56,8 @@ struct WorldMsgMoveLoop : ::testing::Test {
 
 TEST_F(WorldMsgMoveLoop, TwoHeldKeysStepTwiceInOnePoll)
 {
-    SetMoveKey(client->moveKeys, Home, true);
-    SetMoveKey(client->moveKeys, PageUp, true);
+    SetMoveKeyHeld(client->moveKeys, Home, true);
+    SetMoveKeyHeld(client->moveKeys, PageUp, true);
     PollMoveKeysAndSend(*client);
     EXPECT_EQ(sent.messages, (std::vector<std::string>{"MOV1", "MOV2"}));
     // North to (20, 19), then north-east from an even column: (21, 19).
@@ -93,14 +75,14 @@ TEST_F(WorldMsgMoveLoop, RefusedStepsSendNothing)
 {
     world.Grid(20, 19).Blocked = 1;                     // north
     MakeChar(world, 21, 20, 8, 1, ColourCodeText(), 1, 4); // north-east of an even column
-    SetMoveKey(client->moveKeys, Home, true);
-    SetMoveKey(client->moveKeys, PageUp, true);
+    SetMoveKeyHeld(client->moveKeys, Home, true);
+    SetMoveKeyHeld(client->moveKeys, PageUp, true);
     PollMoveKeysAndSend(*client);
 
     world.UserLocked = 1;
-    SetMoveKey(client->moveKeys, Home, false);
-    SetMoveKey(client->moveKeys, PageUp, false);
-    SetMoveKey(client->moveKeys, End, true);
+    SetMoveKeyHeld(client->moveKeys, Home, false);
+    SetMoveKeyHeld(client->moveKeys, PageUp, false);
+    SetMoveKeyHeld(client->moveKeys, End, true);
     PollMoveKeysAndSend(*client);
 
     EXPECT_TRUE(sent.messages.empty());
@@ -110,7 +92,7 @@ TEST_F(WorldMsgMoveLoop, RefusedStepsSendNothing)
 
 TEST_F(WorldMsgMoveLoop, HeldKeyStepsEveryFifthFrameAndThePauseAsksForThePosition)
 {
-    SetMoveKey(client->moveKeys, End, true);
+    SetMoveKeyHeld(client->moveKeys, End, true);
     std::vector<int> stepFrames;
     for (int turn = 0; turn < 11; ++turn) {
         const std::size_t before = sent.messages.size();
@@ -123,7 +105,7 @@ TEST_F(WorldMsgMoveLoop, HeldKeyStepsEveryFifthFrameAndThePauseAsksForThePositio
     EXPECT_EQ(world.UserY, 23);
 
     // Let go: "RPU" goes out once, in the ninth drawn frame after the last step's frame.
-    SetMoveKey(client->moveKeys, End, false);
+    SetMoveKeyHeld(client->moveKeys, End, false);
     int rpuFrame = 0;
     for (int turn = 0; turn < 30; ++turn) {
         MainLoopTurn(*client, host);
