@@ -15,10 +15,6 @@ const std::string& FreshDataFolder();
 
 std::string ReadFileBytes(const std::string& path);
 
-// A map file of the server's folder read into the world's grid the way the client loads a stored map:
-// the layers set up, animated ones started. False when the file is not a whole map file.
-bool LoadServerMap(World& world, const std::string& path);
-
 // Cells of one map reachable from a cell over open cells of the band (hex neighbours).
 struct OpenMap {
     std::vector<unsigned char> blocked; // 50 x 51, row by row

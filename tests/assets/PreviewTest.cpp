@@ -7,6 +7,7 @@
 #include "shell/Ini.h"
 #include "shell/Numbers.h"
 #include "world/Graphics.h"
+#include "world/MapFile.h"
 #include "world/Scene.h"
 #include "world/World.h"
 
@@ -36,7 +37,7 @@ struct Scene {
     // The map with its characters and the objects lying on it, as the server would show them.
     bool Populate(int map)
     {
-        if (!LoadServerMap(*world, DataFolder() + "server/Maps/Map" + std::to_string(map) + ".map"))
+        if (LoadMap(*world, DataFolder() + "server/Maps/", static_cast<std::int16_t>(map)) != MapLoad::Loaded)
             return false;
         int index = 0;
         for (const char* prefix : {"NPC", "MERCHANT"}) {

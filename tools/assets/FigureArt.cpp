@@ -311,7 +311,7 @@ QImage Paint(const Build& b, const Pose& pose, int heading, int frame)
     });
     add(view.Depth((j.pelvis + j.chest) * 0.5) + 0.02, [&](QImage& img) {
         const V3 waist = j.pelvis + (j.chest - j.pelvis) * 0.08;
-        Box(img, view, waist, b.waistHalf, j.chest, b.shoulderHalf, b.chestDepth * 0.5, pose.lean + 0, RampShirt, 8);
+        Box(img, view, waist, b.waistHalf, j.chest, b.shoulderHalf, b.chestDepth * 0.5, pose.lean, RampShirt, 8);
         const V3 beltL = waist + V3{-b.waistHalf, 1, 0}, beltR = waist + V3{b.waistHalf, 1, 0};
         const V3 fwd{0, -std::sin(pose.lean), std::cos(pose.lean)};
         // The belt shows on the side of the torso facing the viewer.
@@ -502,14 +502,9 @@ QImage Paint(const Build& b, const Pose& pose, int heading, int frame)
     return image;
 }
 
-Pose Standing()
-{
-    return Pose{};
-}
-
 Pose ActionPose(int word, int frame)
 {
-    Pose p = Standing();
+    Pose p;
     const int L = 0, R = 1;
     switch (word) {
     case 1: // Walk: frame 1 at rest, 2..5 one full stride.
