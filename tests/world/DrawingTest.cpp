@@ -267,7 +267,7 @@ TEST_F(Drawing, CentringStandsTheGraphicOnTheBottomOfItsBox)
 
     for (auto& p : engine->Back().Pixels)
         p = Paper;
-    Draw(Anim(3), 100, 100, true); // the design's example: (75, 0)
+    Draw(Anim(3), 100, 100, true); // x = 100 - 50 + 25, y = 100 - 150 + 50
     EXPECT_EQ(engine->Back().At(75 + 10, 0 + 10), Tall);
     EXPECT_EQ(engine->Back().At(74, 10), Paper);
     EXPECT_EQ(engine->Back().At(174, 149), Tall);

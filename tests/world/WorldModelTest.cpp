@@ -115,8 +115,8 @@ TEST(HexGeometry, CellBoxesAroundTheUser)
 TEST(WorldModel, StateStaysUnderEightMegabytes)
 {
     auto world = std::make_unique<World>();
-    // A full-size index for the game's data: 4000 Grhs.
-    world->Grh.Reset(4000);
+    // An index the size of the demo data set's (5355 Grhs), with room to spare.
+    world->Grh.Reset(5400);
     const std::size_t bytes = world->StateBytes();
     std::printf("world state: %zu bytes (grid %zu, characters %zu, Grh index %zu)\n", bytes, sizeof(WorldGrid),
                 sizeof(CharacterTable), world->Grh.Bytes());
