@@ -110,8 +110,8 @@ void HandleChangeMap(ProtocolContext& context, std::string_view body)
     if (context.protocol != nullptr)
         context.protocol->ChangingMap = true;
 
-    // The stored copy is looked up under the text as sent but loaded under its number, so "007" is
-    // current only when both files agree; a copy that cannot be loaded is asked for again.
+    // The stored copy's version is looked up under the text as sent but the map is loaded under its
+    // number ("007": Map007.map, then Map7.map); a copy that cannot be loaded is asked for again.
     const std::string& folder = context.settings->MapsFolder;
     const std::optional<std::int16_t> stored = StoredMapVersionOf(MapFileForText(folder, mapText));
     const std::optional<std::int16_t> mapNum = MapNumberOf(mapText);
