@@ -1,0 +1,166 @@
+// Logging in against the demo server: a new character downloads its map, a second run logs the same
+// character in from the stored settings and the stored map; refusals and a server that is down reach the
+// player as message boxes.
+#include "E2eSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace veyra::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The value of a key in one section of the server's World.ini.
+std::string WorldValue(const fs::path& data, const std::string& section, const std::string& key)
+{
+    const std::string text = ReadFileBytes(data / "World.ini");
+    const std::string header = "[" + section + "]";
+    std::size_t at = text.find(header);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = text.find("\n[", at);
+    const std::string body = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::size_t k = body.find("\n" + key + "=");
+    if (k == std::string::npos)
+        return "";
+    std::string value = body.substr(k + key.size() + 2, body.find('\n', k + 1) - (k + key.size() + 2));
+    if (!value.empty() && value.back() == '\r')
+        value.pop_back();
+    return value;
+}
+
+} // namespace
+
+TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
+{
+    ScratchFolder scratch;
+    DemoServer server(scratch.Path());
+    RecordingProxy proxy(server.Port());
+    GameFolder game(scratch.Path() / "game", proxy.Port());
+    const std::string map1Name = WorldValue(server.DataFolder(), "MAP1", "Name");
+    ASSERT_FALSE(map1Name.empty());
+
+    {
+        Player ann(game, scratch.Path() / "home", "first run");
+        ASSERT_TRUE(ann.WaitVisible("frmCon", true, 20s));
+        EXPECT_EQ(ann.Text("frmCon/Porttxt"), std::to_string(proxy.Port()));
+        EXPECT_EQ(ann.Text("frmCon/Nametxt"), "");
+
+        ann.Do("type frmCon/Nametxt Ann Vale");
+        ann.Do("type frmCon/Passwordtxt pw,1");
+        ann.Do("click frmCon/Command3");
+        ASSERT_TRUE(ann.WaitVisible("frmNewChar", true, 5s));
+        EXPECT_FALSE(ann.Visible("frmCon"));
+        ann.Do("row frmNewChar/Chrlist 1");  // Terran / Female
+        ann.Do("click frmNewChar/Command4");  // hair blue (3)
+        ann.Do("click frmNewChar/Command41"); // body orange (11)
+        ann.Do("type frmNewChar/DescTxt A scout from the east.");
+        ann.Do("click frmNewChar/Command1");
+
+        // The handshake, then the download of map 1 cell by cell, each cell acknowledged.
+        ASSERT_TRUE(proxy.WaitFor(1, true, [](const std::string& m) { return m == "DLM"; }, 30s));
+        const std::vector<std::string> sent = proxy.Sent(1);
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[0], "(NTGH29 Ann Vale,pw,1,2,00030011,0.2.0");
+        EXPECT_EQ(sent[1], "\\DESC A scout from the east.");
+        const std::vector<std::string> received = proxy.Received(1);
+        const auto scm = FirstWithPrefix(received, "SCM");
+        ASSERT_TRUE(scm);
+        EXPECT_EQ(Fields(scm->substr(3))[0], "1");
+        const auto firstDlm = std::find(sent.begin(), sent.end(), "DLM") - sent.begin();
+        EXPECT_EQ(FirstWithPrefix(sent, "RMU"), "RMU1");
+        EXPECT_EQ(CountPrefix(received, "CMT"), 2550u);
+        EXPECT_EQ(CountPrefix({sent.begin(), sent.begin() + firstDlm}, "RNT"), 2550u);
+        EXPECT_TRUE(FirstWithPrefix(received, "EMT"));
+
+        // The windows swap; the banner names the map and the message of the day is what the server sent.
+        EXPECT_TRUE(ann.WaitVisible("FrmMain", true, 10s));
+        EXPECT_TRUE(ann.WaitFor("text FrmMain/MapLbl", [&](const std::string& t) { return t == map1Name; }, 10s));
+        EXPECT_FALSE(ann.Visible("frmCon"));
+        EXPECT_FALSE(ann.Visible("frmNewChar"));
+        EXPECT_TRUE(ann.Visible("frmMOTD"));
+        const auto motdLine = FirstWithPrefix(received, "%");
+        ASSERT_TRUE(motdLine);
+        EXPECT_NE(ann.Text("frmMOTD/MOTDtxt").find(motdLine->substr(1)), std::string::npos);
+
+        // What the client keeps on disk: the map exactly as the server holds it, the highest map number,
+        // the name and port but never the password.
+        EXPECT_EQ(ReadFileBytes(game.MapFile(1)), ReadFileBytes(server.DataFolder() / "Maps/Map1.map"));
+        EXPECT_EQ(game.IniValue("Map.dat", "LastMap"), " 1");
+        EXPECT_EQ(game.IniValue("Veyra.ini", "Name"), "Ann Vale");
+        EXPECT_EQ(game.IniValue("Veyra.ini", "Port"), " " + std::to_string(proxy.Port()));
+        EXPECT_EQ(game.IniValue("Veyra.ini", "Password"), "");
+
+        EXPECT_EQ(ann.Quit(), 0);
+    }
+    const std::string accounts = ReadFileBytes(server.DataFolder() / "Accounts.txt");
+    EXPECT_NE(accounts.find("Ann Vale\t"), std::string::npos);
+    EXPECT_EQ(accounts.find("pw,1"), std::string::npos);
+
+    {
+        // The second run: the name comes from Veyra.ini, the password is typed again (no secret store on
+        // this machine), and the stored map is current, so nothing is downloaded.
+        Player ann(game, scratch.Path() / "home", "second run");
+        ASSERT_TRUE(ann.WaitVisible("frmCon", true, 20s));
+        EXPECT_EQ(ann.Text("frmCon/Nametxt"), "Ann Vale");
+        EXPECT_EQ(ann.Text("frmCon/Passwordtxt"), "");
+        ann.Do("type frmCon/Passwordtxt pw,1");
+        ann.Do("click frmCon/Command1");
+        ASSERT_TRUE(proxy.WaitFor(2, true, [](const std::string& m) { return m == "DLM"; }, 20s));
+        const std::vector<std::string> sent = proxy.Sent(2);
+        EXPECT_EQ(sent.front(), "(TGH29 Ann Vale,pw,1,0.2.0");
+        EXPECT_FALSE(FirstWithPrefix(sent, "RMU"));
+        EXPECT_EQ(CountPrefix(proxy.Received(2), "CMT"), 0u);
+        EXPECT_TRUE(ann.WaitFor("text FrmMain/MapLbl", [&](const std::string& t) { return t == map1Name; }, 10s));
+        EXPECT_EQ(ReadFileBytes(game.MapFile(1)), ReadFileBytes(server.DataFolder() / "Maps/Map1.map"));
+        EXPECT_EQ(ann.Quit(), 0);
+    }
+}
+
+TEST(Login, RefusalsAndAServerThatIsDownReachThePlayer)
+{
+    ScratchFolder scratch;
+    DemoServer server(scratch.Path());
+    RecordingProxy proxy(server.Port());
+    // The settings name a port nothing listens on: the first attempt finds the server down.
+    std::uint16_t closedPort = 0;
+    {
+        RecordingProxy unused(server.Port());
+        closedPort = unused.Port();
+    }
+    GameFolder game(scratch.Path() / "game", closedPort, "Nobody");
+    Player player(game, scratch.Path() / "home", "player");
+    ASSERT_TRUE(player.WaitVisible("frmCon", true, 20s));
+
+    // A check of the dialog: nothing goes out.
+    player.Do("click frmCon/Command1");
+    EXPECT_TRUE(player.WaitFor("msgbox", [](const std::string& t) { return t == "Password box is empty."; }, 5s));
+    player.Do("msgbox-ok");
+    EXPECT_TRUE(player.WaitFor("msgbox", [](const std::string& t) { return t == "none"; }, 5s));
+
+    player.Do("type frmCon/Passwordtxt secret");
+    player.Do("click frmCon/Command1");
+    EXPECT_TRUE(player.WaitFor("msgbox",
+                               [](const std::string& t) {
+                                   return t == "The Veyra server seems to be down or unreachable. Please try again.";
+                               },
+                               10s));
+    player.Do("msgbox-ok");
+    EXPECT_EQ(proxy.Connections(), 0);
+
+    // Connect works again; with the right port the server answers, and refuses an unknown name.
+    player.Do("clear frmCon/Porttxt");
+    player.Do("type frmCon/Porttxt " + std::to_string(proxy.Port()));
+    player.Do("click frmCon/Command1");
+    ASSERT_TRUE(proxy.WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "!"); }, 10s));
+    const std::string refusal = proxy.Received(1).front().substr(1);
+    EXPECT_EQ(proxy.Sent(1).front(), "(TGH29 Nobody,secret,0.2.0");
+    EXPECT_TRUE(player.WaitFor("msgbox", [&](const std::string& t) { return t == refusal; }, 10s));
+    player.Do("msgbox-ok");
+    // The server closed the connection: the client ends.
+    EXPECT_EQ(player.Process().WaitForExit(Scaled(15s)), 0);
+    EXPECT_TRUE(server.Process().WaitForErrorLine("login refused for Nobody", 1s) ||
+                server.Process().WaitForErrorLine("Nobody", 1s));
+}
