@@ -7,6 +7,7 @@
 #include "shell/Settings.h"
 #include "world/Graphics.h"
 #include "world/Movement.h"
+#include "world/Player.h"
 #include "world/World.h"
 
 #include <cstdint>
@@ -46,6 +47,7 @@ struct Client {
     std::unique_ptr<World> world = std::make_unique<World>();
     std::unique_ptr<Graphics> graphics = std::make_unique<Graphics>();
     MoveKeyState moveKeys; // the movement keys held now, filled from the main window's key events
+    Player player;         // inventory, object preview, vital values, levels and attributes
 };
 
 } // namespace veyra

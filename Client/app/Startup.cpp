@@ -20,7 +20,9 @@
 #include "ui/frmNewChar.h"
 #include "ui/frmSound.h"
 #include "ui/frmSplash.h"
+#include "ui/FrmMainKeys.h"
 #include "ui/MapView.h"
+#include "ui/PlayerPanels.h"
 #include "world/Scene.h"
 
 #include <QApplication>
@@ -149,6 +151,13 @@ int RunClient(int argc, char** argv)
     ui.connect = &connectDialog;
     ui.newChar = &newChar;
     ui.motd = &motd;
+
+    // The player's panels and the main window's keyboard and mouse. The movement keys' presses and
+    // releases fill the table that the loop polls once per drawn frame.
+    PlayerPanels playerPanels(
+        *mainWindow, PlayerUiContext{&client.connection, &client.player, client.world.get(), client.graphics.get()},
+        [&client](int keyCode, bool down) { SetMoveKeyHeld(client.moveKeys, keyCode, down); });
+    host.drawObjectPreview = [&playerPanels] { playerPanels.DrawObjectPreview(); };
 
     OpenWaveDevice(client.audio);
 
