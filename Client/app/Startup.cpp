@@ -6,6 +6,7 @@
 #include "app/WorldHooks.h"
 #include "audio/Music.h"
 #include "audio/SdlAudio.h"
+#include "audio/Sound.h"
 #include "net/Commands.h"
 #include "net/QtPlatform.h"
 #include "net/QtSocket.h"
@@ -117,6 +118,9 @@ int RunClient(int argc, char** argv)
         FrmMainContext{&client.connection, [&client] { return static_cast<int>(client.world->FramesPerSecond); }});
     host.mainWindow = mainWindow.data();
     QObject::connect(mainWindow->HexEngineTimer, &QTimer::timeout, [&client] { CountFramesPerSecond(*client.world); });
+    // Frees the slots of finished sounds (without it, sounds stop after the eighth) and plays the
+    // place's ambient sounds.
+    QObject::connect(mainWindow->MainTimer, &QTimer::timeout, [&client] { AmbientTick(client.audio, client.settings); });
     host.renderFrame = [&client, &mainWindow] {
         RenderFrame(*client.world, *client.graphics);
         if (mainWindow)
