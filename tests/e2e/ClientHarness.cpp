@@ -16,6 +16,7 @@
 //   clear PATH                   selects everything in the box and deletes it with Backspace
 //   click PATH                   left click in the middle of the control
 //   clickat PATH X Y [right]     click at (X, Y) inside the control
+//   clickin PATH X Y [right]     click at (X, Y) of the control on whatever shows there (the topmost child)
 //   row PATH N [double|right]    click on row N (from 0) of a list
 //   choose PATH N                opens a drop-down list and picks entry N with the keyboard
 //   key PATH KEY                 press and release, e.g. "Home", "Return", "Ctrl+G", "Alt", "F1"
@@ -285,15 +286,22 @@ private:
             QTest::mouseClick(w, Qt::LeftButton);
             return;
         }
-        if (command == QLatin1String("clickat")) {
+        if (command == QLatin1String("clickat") || command == QLatin1String("clickin")) {
             const QStringList parts = rest.split(QLatin1Char(' '));
             if (parts.size() < 2)
-                return Error(QStringLiteral("clickat needs X Y"));
-            const QPoint at(parts[0].toInt(), parts[1].toInt());
+                return Error(command + QStringLiteral(" needs X Y"));
+            QPoint at(parts[0].toInt(), parts[1].toInt());
             const Qt::MouseButton button = parts.size() > 2 && parts[2] == QLatin1String("right") ? Qt::RightButton
                                                                                                  : Qt::LeftButton;
+            QWidget* target = w;
+            if (command == QLatin1String("clickin")) {
+                if (QWidget* child = w->childAt(at)) {
+                    at = child->mapFrom(w, at);
+                    target = child;
+                }
+            }
             Ok();
-            QTest::mouseClick(w, button, {}, at);
+            QTest::mouseClick(target, button, {}, at);
             return;
         }
         if (command == QLatin1String("row")) {

@@ -1,0 +1,234 @@
+// One player's session against the demo server: the statistics panel, typed and menu commands, walking
+// to an object and picking it up, and a purchase from the merchant.
+#include "E2eSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace veyra::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string IniKey(const fs::path& file, const std::string& section, const std::string& key)
+{
+    const std::string text = ReadFileBytes(file);
+    const std::size_t at = text.find("[" + section + "]");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t k = text.find("\n" + key + "=", at);
+    const std::size_t next = text.find("\n[", at + 1);
+    if (k == std::string::npos || (next != std::string::npos && k > next))
+        return "";
+    const std::size_t begin = k + key.size() + 2;
+    std::string value = text.substr(begin, text.find('\n', begin) - begin);
+    if (!value.empty() && value.back() == '\r')
+        value.pop_back();
+    return value;
+}
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<DemoServer>(scratch.Path());
+        proxy = std::make_unique<RecordingProxy>(server->Port());
+        game = std::make_unique<GameFolder>(scratch.Path() / "game", proxy->Port());
+        player = std::make_unique<Player>(*game, scratch.Path() / "home", "Cass");
+        player->CreateCharacter("Cass", "secret");
+        ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return m == "DSM"; }, 30s));
+        ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "SUC"); }, 10s));
+        player->Do("click frmMOTD/Command1");
+        ASSERT_TRUE(player->WaitVisible("frmMOTD", false, 5s));
+        player->Do("activate FrmMain");
+        map = HexMap::FromBytes(ReadFileBytes(game->MapFile(1)));
+        ASSERT_TRUE(map);
+    }
+
+    // Walks the user to the goal (or next to it when adjacent is set) with the movement keys, planning
+    // around the characters the client was told of; a step the server refuses is answered with the
+    // position it holds, and the walk goes on from there. Returns the position the server confirmed.
+    std::optional<Cell> WalkTo(Cell goal, bool adjacent)
+    {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const SceneSeen scene = Scene(proxy->Received(1));
+            Cell at = scene.user;
+            if (at == goal || (adjacent && IsNeighbour(at, goal)))
+                return at;
+            std::set<Cell> occupied;
+            for (const auto& [index, cell] : scene.characters)
+                if (index != scene.userIndex)
+                    occupied.insert(cell);
+            std::vector<int> path = map->Path(at, goal, occupied);
+            if (adjacent && !path.empty())
+                path.pop_back();
+            if (path.empty())
+                return std::nullopt;
+            const std::size_t receivedBefore = proxy->Received(1).size();
+            std::optional<std::size_t> last;
+            for (const int heading : path) {
+                last = HoldStepKey(*player, *proxy, 1, heading);
+                if (!last)
+                    return std::nullopt;
+            }
+            // The position request after the last step brings the server's word on where the user is.
+            if (!proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "SUP"); }, 10s,
+                                receivedBefore))
+                return std::nullopt;
+            std::this_thread::sleep_for(200ms); // a correction may follow the first answer
+        }
+        return std::nullopt;
+    }
+
+    static bool IsNeighbour(Cell a, Cell b)
+    {
+        for (int h = 1; h <= 6; ++h)
+            if (Neighbour(a, h) == b)
+                return true;
+        return false;
+    }
+
+    // The pixel of the map view (in the main window's client area) that the click rule turns into the cell.
+    static std::pair<int, int> PixelOf(Cell user, Cell cell)
+    {
+        const int col = cell.x - user.x + 5;
+        const int row = cell.y - user.y + 3;
+        const int x = col * 50 + 25;
+        int y = (cell.x & 1) != 0 ? row * 50 : row * 50 + 25;
+        if ((user.x & 1) == 0)
+            y -= 25;
+        return {240 + x, 4 + y};
+    }
+
+    ScratchFolder scratch;
+    std::unique_ptr<DemoServer> server;
+    std::unique_ptr<RecordingProxy> proxy;
+    std::unique_ptr<GameFolder> game;
+    std::unique_ptr<Player> player;
+    std::optional<HexMap> map;
+};
+
+} // namespace
+
+// Off until the client fills its inventory, statistics and merchant windows from the server.
+TEST_F(Session, DISABLED_StatisticsPanelAsksOnceASecondAndShowsTheServersValues)
+{
+    const std::size_t rqsBefore = CountPrefix(proxy->Sent(1), "RQS");
+    player->Do("click FrmMain/InvPic/Command8"); // "S"
+    EXPECT_TRUE(player->WaitVisible("FrmMain/StatsPic", true, 5s));
+    EXPECT_FALSE(player->Visible("FrmMain/InvPic"));
+    ASSERT_TRUE(proxy->WaitFor(1, true, [](const std::string& m) { return m == "RQS"; }, 5s));
+    std::this_thread::sleep_for(2500ms);
+    const std::size_t rqsWhileShown = CountPrefix(proxy->Sent(1), "RQS") - rqsBefore;
+    EXPECT_GE(rqsWhileShown, 3u);
+    EXPECT_LE(rqsWhileShown, 5u);
+
+    // The panel shows what the server answered: main level, experience and the attributes.
+    const std::vector<std::string> received = proxy->Received(1);
+    const auto levels = Fields(LastWithPrefix(received, "SLS")->substr(3));
+    const auto attributes = Fields(LastWithPrefix(received, "SGS")->substr(3));
+    const auto vitals = Fields(LastWithPrefix(received, "SMS")->substr(3));
+    EXPECT_EQ(player->Text("FrmMain/StatsPic/MlvlLbl"), levels[0]);
+    EXPECT_EQ(player->Text("FrmMain/StatsPic/MExpLbl"), levels[1]);
+    EXPECT_EQ(player->Text("FrmMain/StatsPic/StrLbl"), attributes[3]);
+    EXPECT_EQ(player->Text("FrmMain/StatsPic/DefLbl"), attributes[2]);
+    EXPECT_NE(player->Text("FrmMain/StatsPic/LvlLst").find("Fighting LVL: " + levels[2]), std::string::npos);
+    EXPECT_EQ(player->Text("FrmMain/MainStatsPic/CRDLb"), vitals[6]);
+
+    // Back to the inventory: the requests stop.
+    player->Do("click FrmMain/StatsPic/Command12"); // "I"
+    EXPECT_TRUE(player->WaitVisible("FrmMain/InvPic", true, 5s));
+    std::this_thread::sleep_for(300ms);
+    const std::size_t rqsAfter = CountPrefix(proxy->Sent(1), "RQS");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(CountPrefix(proxy->Sent(1), "RQS"), rqsAfter);
+}
+
+TEST_F(Session, TypedCommandsMenusAndTheLocalFrameCount)
+{
+    const std::size_t commandsBefore = CountPrefix(proxy->Sent(1), "\\"); // "\DESC " of the handshake
+    player->Do("type FrmMain/sndtxt \\fps");
+    player->Do("key FrmMain/sndtxt Return");
+    EXPECT_TRUE(player->WaitForText("FrmMain/RecTxt", "Current FPS: ", 5s));
+    EXPECT_EQ(CountPrefix(proxy->Sent(1), "\\"), commandsBefore);
+
+    player->Do("key FrmMain Ctrl+W"); // Who's Online
+    EXPECT_TRUE(proxy->WaitFor(1, true, [](const std::string& m) { return m == "\\WHO"; }, 5s));
+    EXPECT_TRUE(player->WaitForText("FrmMain/RecTxt", "Cass", 5s));
+    player->Do("type FrmMain/sndtxt \\stats");
+    player->Do("key FrmMain/sndtxt Return");
+    EXPECT_TRUE(proxy->WaitFor(1, true, [](const std::string& m) { return m == "\\stats"; }, 5s));
+    // Talk goes out with its semicolon and comes back as the server's line.
+    player->Do("type FrmMain/sndtxt nice weather");
+    player->Do("key FrmMain/sndtxt Return");
+    EXPECT_TRUE(proxy->WaitFor(1, true, [](const std::string& m) { return m == ";nice weather"; }, 5s));
+    EXPECT_TRUE(player->WaitForText("FrmMain/RecTxt", "Cass: nice weather", 5s));
+}
+
+// Off until the client fills its inventory, statistics and merchant windows from the server.
+TEST_F(Session, DISABLED_WalksToTheNearestObjectAndPicksItUp)
+{
+    // The nearest object on the ground, as the server showed it.
+    const SceneSeen scene = Scene(proxy->Received(1));
+    ASSERT_FALSE(scene.objects.empty());
+    Cell object = scene.objects.begin()->first;
+    std::size_t best = 1000;
+    for (const auto& [cell, grh] : scene.objects) {
+        const std::size_t length = map->Path(scene.user, cell, {}).size();
+        if (length > 0 && length < best) {
+            best = length;
+            object = cell;
+        }
+    }
+    const auto reached = WalkTo(object, false);
+    ASSERT_TRUE(reached) << "could not walk to " << object.x << "," << object.y;
+    ASSERT_EQ(*reached, object);
+
+    const std::size_t receivedBefore = proxy->Received(1).size();
+    player->Do("key FrmMain Ctrl+G");
+    ASSERT_TRUE(proxy->WaitFor(1, true, [](const std::string& m) { return m == "GET"; }, 5s));
+    const auto slot = proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "SIS"); }, 5s,
+                                     receivedBefore);
+    ASSERT_TRUE(slot);
+    const std::string eob = "EOB" + std::to_string(object.x) + "," + std::to_string(object.y);
+    EXPECT_TRUE(proxy->WaitFor(1, false, [&](const std::string& m) { return m == eob; }, 5s, receivedBefore));
+    const auto slotFields = Fields(proxy->Received(1)[*slot].substr(3));
+    const std::string label = "(" + slotFields[3] + ") " + slotFields[2];
+    EXPECT_TRUE(player->WaitForText("FrmMain/InvPic/Objlst", label, 5s));
+}
+
+// Off until the client fills its inventory, statistics and merchant windows from the server.
+TEST_F(Session, DISABLED_ClicksOnTheMerchantAndBuys)
+{
+    // The merchant of map 1: walk within reach and click on the merchant's cell.
+    const fs::path world = server->DataFolder() / "World.ini";
+    ASSERT_EQ(IniKey(world, "MERCHANT1", "Map"), "1");
+    const Cell merchant{std::stoi(IniKey(world, "MERCHANT1", "X")), std::stoi(IniKey(world, "MERCHANT1", "Y"))};
+    const std::string merchantName = IniKey(world, "MERCHANT1", "Name");
+    const auto near = WalkTo(merchant, true);
+    ASSERT_TRUE(near) << "could not walk to the merchant";
+    const auto [px, py] = PixelOf(*near, merchant);
+    player->Do("clickin FrmMain/ClientArea " + std::to_string(px) + " " + std::to_string(py));
+    const std::string lck = "LCK" + std::to_string(merchant.x) + "," + std::to_string(merchant.y);
+    ASSERT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == lck; }, 5s));
+    ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "LMS"); }, 5s));
+    ASSERT_TRUE(player->WaitVisible("frmMerchant", true, 5s));
+    EXPECT_EQ(player->Text("frmMerchant"), "Buy/Sell from " + merchantName);
+
+    // Buy one of the first goods entry; the credits drop by its price.
+    const auto goods = Fields(FirstWithPrefix(proxy->Received(1), "SBS1,")->substr(3));
+    EXPECT_TRUE(player->WaitForText("frmMerchant/BuyLst", goods[3], 5s));
+    const int creditsBefore = std::stoi(player->Text("FrmMain/MainStatsPic/CRDLb"));
+    player->Do("row frmMerchant/BuyLst 0");
+    EXPECT_TRUE(player->WaitFor("text frmMerchant/BuyAmLb", [](const std::string& t) { return t == "1"; }, 5s));
+    player->Do("click frmMerchant/BuyCom");
+    const std::string bob = "BOB" + goods[1] + ",1,1";
+    EXPECT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == bob; }, 5s));
+    const int price = std::stoi(goods[4]);
+    EXPECT_TRUE(player->WaitFor("text FrmMain/MainStatsPic/CRDLb",
+                                [&](const std::string& t) { return t == std::to_string(creditsBefore - price); }, 5s));
+    EXPECT_TRUE(player->WaitForText("FrmMain/InvPic/Objlst", goods[3], 5s));
+    player->Do("click frmMerchant/Command2"); // Done
+    EXPECT_TRUE(player->WaitVisible("frmMerchant", false, 5s));
+}
