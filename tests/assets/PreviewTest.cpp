@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -68,6 +69,9 @@ struct Scene {
     {
         world->UserX = static_cast<std::int16_t>(x);
         world->UserY = static_cast<std::int16_t>(y);
+        // The client never clears the back buffer; a preview starts from black so that nothing of the
+        // previous picture can stand in for a hole.
+        std::fill(graphics.BackBuffer.Pixels.begin(), graphics.BackBuffer.Pixels.end(), 0u);
         for (int frame = 0; frame < 7; ++frame) {
             RenderScene(*world, graphics, x, y);
             PresentView(*world, graphics);

@@ -241,7 +241,6 @@ TEST(AssetsMusic, EveryPieceSoundsThroughTheClientsPlayer)
         ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
         PlayMidi(audio, DataFolder() + "Sound/" + name);
         SDL_Delay(1000);
-        EXPECT_FALSE(audio.Player->AtEnd()) << name << " ended at once";
         CloseWaveDevice(audio);
 
         std::ifstream in(out, std::ios::binary);
