@@ -26,6 +26,7 @@
 //   msgbox                       the text of the open message box, or "none"
 //   msgbox-ok                    presses OK on the open message box
 //   grab PATH FILE               saves a picture of the control
+//   geometry PATH                the control's window frame on the screen: X Y WIDTH HEIGHT
 //   close PATH                   closes the control's window as the window's close button does
 //
 // Actions answer before they run, because a click may open a modal box whose event loop keeps the
@@ -258,6 +259,10 @@ private:
             if (!w->grab().save(rest))
                 return Error(QStringLiteral("cannot save ") + rest);
             return Ok();
+        }
+        if (command == QLatin1String("geometry")) {
+            const QRect frame = w->window()->frameGeometry();
+            return Ok(QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
         }
         if (command == QLatin1String("activate")) {
             QWidget* window = w->window();
