@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <thread>
 
 using namespace veyra::e2e;
 namespace fs = std::filesystem;
@@ -163,4 +165,27 @@ TEST(Login, RefusalsAndAServerThatIsDownReachThePlayer)
     EXPECT_EQ(player.Process().WaitForExit(Scaled(15s)), 0);
     EXPECT_TRUE(server.Process().WaitForErrorLine("login refused for Nobody", 1s) ||
                 server.Process().WaitForErrorLine("Nobody", 1s));
+}
+
+TEST(Login, TheClientProgramStartsFromItsGameFolderAndWaitsForThePlayer)
+{
+    // The shipped binary, not the harness: it finds its data beside itself (the maps folder is made only
+    // once the graphics have started) and connects nowhere before the player presses Connect.
+    ScratchFolder scratch;
+    DemoServer server(scratch.Path());
+    RecordingProxy proxy(server.Port());
+    GameFolder game(scratch.Path() / "game", proxy.Port(), "Ann");
+    ChildProcess client(game.Path() / "veyra", {}, scratch.Path(),
+                        {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"HOME", (scratch.Path() / "home").string()},
+                         {"DBUS_SESSION_BUS_ADDRESS", ""},
+                         {"DISPLAY", ""}});
+    EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(game.Path() / "Maps"); }, Scaled(20s)));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(client.Running());
+    EXPECT_EQ(proxy.Connections(), 0);
+    EXPECT_TRUE(fs::is_empty(game.Path() / "Maps"));
+    client.Signal(SIGTERM);
+    EXPECT_TRUE(client.WaitForExit(Scaled(10s)));
 }
