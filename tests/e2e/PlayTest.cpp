@@ -51,9 +51,12 @@ protected:
     // position it holds, and the walk goes on from there. Returns the position the server confirmed.
     std::optional<Cell> WalkTo(Cell goal, bool adjacent)
     {
+        const std::string startMap = Scene(proxy->Received(1)).mapNumber;
         for (int attempt = 0; attempt < 6; ++attempt) {
             const SceneSeen scene = Scene(proxy->Received(1));
             Cell at = scene.user;
+            if (scene.mapNumber != startMap)
+                return at; // a passage led elsewhere
             if (at == goal || (adjacent && IsNeighbour(at, goal)))
                 return at;
             std::set<Cell> occupied;
@@ -164,6 +167,34 @@ TEST_F(Session, TypedCommandsMenusAndTheLocalFrameCount)
     player->Do("key FrmMain/sndtxt Return");
     EXPECT_TRUE(proxy->WaitFor(1, true, [](const std::string& m) { return m == ";nice weather"; }, 5s));
     EXPECT_TRUE(player->WaitForText("FrmMain/RecTxt", "Cass: nice weather", 5s));
+}
+
+TEST_F(Session, WalksThroughThePassageAndDownloadsTheNextMap)
+{
+    const fs::path world = server->DataFolder() / "World.ini";
+    const auto exit = Fields(IniKey(world, "MAP1", "Exit1"));
+    ASSERT_EQ(exit.size(), 5u);
+    const Cell passage{std::stoi(exit[0]), std::stoi(exit[1])};
+    const std::string toMap = exit[2];
+    const std::size_t receivedBefore = proxy->Received(1).size();
+    WalkTo(passage, false);
+
+    // The server changes the map; the client asks for it by the number as sent, stores it and is there.
+    ASSERT_TRUE(proxy->WaitFor(1, false, [&](const std::string& m) { return StartsWith(m, "SCM" + toMap + ","); }, 10s,
+                               receivedBefore));
+    ASSERT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == "RMU" + toMap; }, 10s));
+    const std::size_t dlms = CountPrefix(proxy->Sent(1), "DLM");
+    ASSERT_TRUE(WaitUntil([&] { return CountPrefix(proxy->Sent(1), "DLM") >= 2; }, Scaled(30s))) << dlms;
+    const std::string mapName = IniKey(world, "MAP" + toMap, "Name");
+    EXPECT_TRUE(player->WaitFor("text FrmMain/MapLbl", [&](const std::string& t) { return t == mapName; }, 10s));
+    EXPECT_EQ(ReadFileBytes(game->MapFile(std::stoi(toMap))),
+              ReadFileBytes(server->DataFolder() / ("Maps/Map" + toMap + ".map")));
+    EXPECT_EQ(game->IniValue("Map.dat", "LastMap"), " " + toMap);
+    // The first map stays stored as it was.
+    EXPECT_EQ(ReadFileBytes(game->MapFile(1)), ReadFileBytes(server->DataFolder() / "Maps/Map1.map"));
+    const SceneSeen there = Scene(proxy->Received(1));
+    EXPECT_EQ(there.mapNumber, toMap);
+    EXPECT_EQ(there.user, (Cell{std::stoi(exit[3]), std::stoi(exit[4])}));
 }
 
 // Off until the client fills its inventory, statistics and merchant windows from the server.
