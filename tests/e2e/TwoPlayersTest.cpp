@@ -60,37 +60,46 @@ TEST(TwoPlayers, SeeEachOtherArriveWalkAndTalk)
     // Bo takes a step onto a free cell; Ada's client is told where Bo went.
     const auto map = HexMap::FromBytes(ReadFileBytes(gameB.MapFile(1)));
     ASSERT_TRUE(map);
-    const SceneSeen before = Scene(proxy.Received(2));
-    std::set<Cell> occupied;
-    for (const auto& [index, cell] : before.characters)
-        occupied.insert(cell);
-    int heading = 0;
-    for (int h = 1; h <= 6 && heading == 0; ++h) {
-        const Cell next = Neighbour(before.user, h);
-        if (map->Open(next) && occupied.count(next) == 0)
-            heading = h;
-    }
-    ASSERT_NE(heading, 0) << "Bo has nowhere to go from " << before.user.x << "," << before.user.y;
     bo.Do("activate FrmMain");
-    const std::size_t receivedBefore = proxy.Received(2).size();
-    const auto step = HoldStepKey(bo, proxy, 2, heading);
-    ASSERT_TRUE(step) << "no step was sent";
-    EXPECT_EQ(proxy.Sent(2)[*step], "MOV" + std::to_string(heading));
-    const Cell target = Neighbour(before.user, heading);
+    // A wandering character may take the chosen cell first; the server then answers with the position it
+    // holds and Bo tries another way.
+    std::optional<Cell> target;
+    for (int attempt = 0; attempt < 4 && !target; ++attempt) {
+        const SceneSeen before = Scene(proxy.Received(2));
+        std::set<Cell> occupied;
+        for (const auto& [index, cell] : before.characters)
+            occupied.insert(cell);
+        int heading = 0;
+        for (int h = 1 + attempt; h <= 6 + attempt && heading == 0; ++h) {
+            const int hh = (h - 1) % 6 + 1;
+            const Cell next = Neighbour(before.user, hh);
+            if (map->Open(next) && occupied.count(next) == 0)
+                heading = hh;
+        }
+        ASSERT_NE(heading, 0) << "Bo has nowhere to go from " << before.user.x << "," << before.user.y;
+        const std::size_t receivedBefore = proxy.Received(2).size();
+        const auto step = HoldStepKey(bo, proxy, 2, heading);
+        ASSERT_TRUE(step) << "no step was sent";
+        EXPECT_EQ(proxy.Sent(2)[*step], "MOV" + std::to_string(heading));
+        // Bo's own client asks where it stands after the step; the server's answer settles it.
+        EXPECT_TRUE(proxy.WaitFor(2, true, [](const std::string& m) { return m == "RPU"; }, 5s, *step));
+        ASSERT_TRUE(
+            proxy.WaitFor(2, false, [](const std::string& m) { return StartsWith(m, "SUP"); }, 10s, receivedBefore));
+        if (Scene(proxy.Received(2)).user == Neighbour(before.user, heading))
+            target = Neighbour(before.user, heading);
+    }
+    ASSERT_TRUE(target) << "every step of Bo was refused";
     const auto seen = proxy.WaitFor(
         1, false,
         [&](const std::string& m) {
             if (!StartsWith(m, "MOC"))
                 return false;
             const auto f = Fields(m.substr(3));
-            return f.size() >= 4 && f[0] == boIndex && f[2] == std::to_string(target.x) && f[3] == std::to_string(target.y);
+            return f.size() >= 4 && f[0] == boIndex && f[2] == std::to_string(target->x) &&
+                   f[3] == std::to_string(target->y);
         },
         10s);
-    EXPECT_TRUE(seen) << "Ada was not told of Bo's step to " << target.x << "," << target.y;
-    // Bo's own client asks where it stands after the step; the server agrees with the prediction.
-    EXPECT_TRUE(proxy.WaitFor(2, true, [](const std::string& m) { return m == "RPU"; }, 5s, *step));
-    ASSERT_TRUE(proxy.WaitFor(2, false, [](const std::string& m) { return StartsWith(m, "SUP"); }, 10s, receivedBefore));
-    EXPECT_EQ(Scene(proxy.Received(2)).user, target);
+    EXPECT_TRUE(seen) << "Ada was not told of Bo's step to " << target->x << "," << target->y;
 
     EXPECT_EQ(bo.Quit(), 0);
     // Ada sees Bo leave.
