@@ -69,6 +69,9 @@ public:
     // A window that keeps the keyboard while it is open; the getter gives nullptr while it is not.
     void SetFrontDialog(FrontDialog which, std::function<QWidget*()> window);
 
+    // The renderer's frame count, for "\FPS", when it is not known at construction.
+    void SetFramesPerSecondSource(std::function<int()> source) { context_.framesPerSecond = std::move(source); }
+
     // The Enter rule of the chat input line, run on the key release of Enter.
     void SendChatInput();
     const std::string& ChatInputText() const { return chatInputText_; }
