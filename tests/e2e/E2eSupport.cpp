@@ -601,7 +601,7 @@ void Player::LogIn(const std::string& name, const std::string& password)
     Do("click frmCon/Command1");
 }
 
-void Player::CreateCharacter(const std::string& name, const std::string& password)
+void Player::CreateCharacter(const std::string& name, const std::string& password, const std::string& description)
 {
     WaitVisible("frmCon", true, 20s);
     Do("clear frmCon/Nametxt");
@@ -610,6 +610,8 @@ void Player::CreateCharacter(const std::string& name, const std::string& passwor
     Do("type frmCon/Passwordtxt " + password);
     Do("click frmCon/Command3");
     WaitVisible("frmNewChar", true, 10s);
+    if (!description.empty())
+        Do("type frmNewChar/DescTxt " + description);
     Do("click frmNewChar/Command1");
 }
 
@@ -703,6 +705,18 @@ SceneSeen Scene(const std::vector<std::string>& received)
         }
     }
     return scene;
+}
+
+std::pair<int, int> ViewPixelOf(Cell user, Cell cell)
+{
+    // The user's cell is view column 5, row 3; odd map columns are drawn half a cell higher, and the
+    // rule shifts everything by half a cell when the user's column is even.
+    const int col = cell.x - user.x + 5;
+    const int row = cell.y - user.y + 3;
+    int y = (cell.x & 1) != 0 ? row * 50 : row * 50 + 25;
+    if ((user.x & 1) == 0)
+        y -= 25;
+    return {240 + col * 50 + 25, 4 + y};
 }
 
 const char* HeadingKey(int heading)

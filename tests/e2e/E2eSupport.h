@@ -180,7 +180,7 @@ public:
     // The connect dialog: name, password, Connect.
     void LogIn(const std::string& name, const std::string& password);
     // The connect dialog, New Character, and the creation window's Connect with its first choices.
-    void CreateCharacter(const std::string& name, const std::string& password);
+    void CreateCharacter(const std::string& name, const std::string& password, const std::string& description = "");
     // Ends the client as a player does (closing the main window or, before that, the dialog).
     std::optional<int> Quit();
     ChildProcess& Process() { return *process_; }
@@ -214,6 +214,10 @@ SceneSeen Scene(const std::vector<std::string>& received);
 // One step as a player takes it: holds the heading's key in the main window until the client sends the
 // step, then lets go. Returns the index of that "MOV" among the connection's sent messages.
 std::optional<std::size_t> HoldStepKey(Player& player, const RecordingProxy& proxy, int connection, int heading);
+// The point of the main window's client area that the map click rule turns into the cell, for a user
+// standing on user (the view shows 11 columns and 7 rows around the user).
+std::pair<int, int> ViewPixelOf(Cell user, Cell cell);
+
 // The key of a heading: Home, PgUp, PgDown, End, Del, Ins.
 const char* HeadingKey(int heading);
 

@@ -92,18 +92,6 @@ protected:
         return false;
     }
 
-    // The pixel of the map view (in the main window's client area) that the click rule turns into the cell.
-    static std::pair<int, int> PixelOf(Cell user, Cell cell)
-    {
-        const int col = cell.x - user.x + 5;
-        const int row = cell.y - user.y + 3;
-        const int x = col * 50 + 25;
-        int y = (cell.x & 1) != 0 ? row * 50 : row * 50 + 25;
-        if ((user.x & 1) == 0)
-            y -= 25;
-        return {240 + x, 4 + y};
-    }
-
     ScratchFolder scratch;
     std::unique_ptr<DemoServer> server;
     std::unique_ptr<RecordingProxy> proxy;
@@ -239,7 +227,7 @@ TEST_F(Session, DISABLED_ClicksOnTheMerchantAndBuys)
     const std::string merchantName = IniKey(world, "MERCHANT1", "Name");
     const auto near = WalkTo(merchant, true);
     ASSERT_TRUE(near) << "could not walk to the merchant";
-    const auto [px, py] = PixelOf(*near, merchant);
+    const auto [px, py] = ViewPixelOf(*near, merchant);
     player->Do("clickin FrmMain/ClientArea " + std::to_string(px) + " " + std::to_string(py));
     const std::string lck = "LCK" + std::to_string(merchant.x) + "," + std::to_string(merchant.y);
     ASSERT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == lck; }, 5s));

@@ -33,7 +33,7 @@ TEST(TwoPlayers, SeeEachOtherArriveWalkAndTalk)
     ada.CreateCharacter("Ada", "one");
     ASSERT_TRUE(InGame(proxy, 1));
     Player bo(gameB, scratch.Path() / "home-b", "Bo");
-    bo.CreateCharacter("Bo", "two");
+    bo.CreateCharacter("Bo", "two", "Tall, with a green scarf.");
     ASSERT_TRUE(InGame(proxy, 2));
     ASSERT_TRUE(proxy.WaitFor(2, false, [](const std::string& m) { return StartsWith(m, "SUC"); }, 10s));
 
@@ -100,6 +100,17 @@ TEST(TwoPlayers, SeeEachOtherArriveWalkAndTalk)
         },
         10s);
     EXPECT_TRUE(seen) << "Ada was not told of Bo's step to " << target->x << "," << target->y;
+
+    // Ada clicks on Bo in her view: the click names Bo's cell, and the server answers with who stands
+    // there and Bo's description.
+    const Cell adaAt = Scene(proxy.Received(1)).user;
+    const auto [px, py] = ViewPixelOf(adaAt, *target);
+    ada.Do("activate FrmMain");
+    ada.Do("clickin FrmMain/ClientArea " + std::to_string(px) + " " + std::to_string(py));
+    const std::string lck = "LCK" + std::to_string(target->x) + "," + std::to_string(target->y);
+    EXPECT_TRUE(proxy.WaitFor(1, true, [&](const std::string& m) { return m == lck; }, 5s));
+    EXPECT_TRUE(ada.WaitForText("FrmMain/RecTxt", "You see Bo.", 5s));
+    EXPECT_TRUE(ada.WaitForText("FrmMain/RecTxt", "Tall, with a green scarf.", 5s));
 
     EXPECT_EQ(bo.Quit(), 0);
     // Ada sees Bo leave.
