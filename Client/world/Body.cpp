@@ -50,6 +50,7 @@ void BodyDefinitions::Refresh()
     if (loaded_ && exists == existed_ && size == size_ && modified == modified_)
         return;
     document_ = exists ? IniDocument::Load(path_) : IniDocument();
+    bodies_.clear();
     loaded_ = true;
     existed_ = exists;
     size_ = size;
@@ -62,15 +63,32 @@ std::int16_t BodyDefinitions::GrhFor(int bodyNum, std::string_view key)
     return LenientInt16(document_.Get("BODY" + std::to_string(bodyNum), key));
 }
 
+const BodyGrhs& BodyDefinitions::Grhs(int bodyNum)
+{
+    Refresh();
+    if (const auto found = bodies_.find(bodyNum); found != bodies_.end())
+        return found->second;
+    // A server naming ever new body numbers must not grow the table without end.
+    if (bodies_.size() >= 1024)
+        bodies_.clear();
+    BodyGrhs grhs{};
+    const std::string section = "BODY" + std::to_string(bodyNum);
+    for (int h = 1; h <= 6; ++h)
+        for (int word = 0; word < static_cast<int>(ActionWords.size()); ++word)
+            grhs[static_cast<std::size_t>((h - 1) * 10 + word)] = LenientInt16(
+                document_.Get(section, std::string(ActionWords[static_cast<std::size_t>(word)]) + std::to_string(h)));
+    return bodies_.emplace(bodyNum, grhs).first->second;
+}
+
 void SetCharBody(World& world, int charIndex, int bodyNum, const ColourCodeText& colourCode)
 {
     if (!CharacterTable::Contains(charIndex))
         return;
     CharacterSlot& slot = world.Chars[charIndex];
+    const BodyGrhs& grhs = world.Bodies.Grhs(bodyNum);
     for (int h = 1; h <= 6; ++h) {
         for (int word = 0; word < static_cast<int>(ActionWords.size()); ++word) {
-            const std::string key = std::string(ActionWords[static_cast<std::size_t>(word)]) + std::to_string(h);
-            const std::int16_t grh = world.Bodies.GrhFor(bodyNum, key);
+            const std::int16_t grh = grhs[static_cast<std::size_t>((h - 1) * 10 + word)];
             // A key the body does not give keeps the previous body's graphic.
             if (grh > 0)
                 InitGrhAnim(SetForWord(slot, word)[h], world.Grh, grh, colourCode, 0);

@@ -3,15 +3,21 @@
 // keys Walk1 .. PSI6).
 #include "shell/Ini.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace veyra {
 
 struct World;
 class ColourCodeText;
+
+// The Grh numbers of one body, 0 or less where no graphic is given: entry (h - 1) * 10 + w is heading h
+// of action word w (Walk, Pickup, Manip, Hit, Die, Sit, Stand, Shoot, Fist, PSI).
+using BodyGrhs = std::array<std::int16_t, 60>;
 
 // Body.dat parsed once and kept; read again when the file on disk changes (or appears, or goes).
 class BodyDefinitions {
@@ -19,6 +25,9 @@ public:
     void SetFile(std::string path);
     // The Grh number the key of the body gives; 0 or less means no graphic.
     std::int16_t GrhFor(int bodyNum, std::string_view key);
+    // All sixty keys of a body after one check of the file. Characters are made and changed by the
+    // thousand, so each body's numbers are kept until the file changes.
+    const BodyGrhs& Grhs(int bodyNum);
 
 private:
     void Refresh();
@@ -28,6 +37,7 @@ private:
     bool existed_ = false;
     std::int64_t size_ = -1;
     std::int64_t modified_ = -1;
+    std::unordered_map<int, BodyGrhs> bodies_;
 };
 
 // Fills the ten Grh sets of the slot from the body; keys the body does not give keep the slot's old
