@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 using namespace veyra::e2e;
@@ -250,4 +251,16 @@ TEST_F(Session, DISABLED_ClicksOnTheMerchantAndBuys)
     EXPECT_TRUE(player->WaitForText("FrmMain/InvPic/Objlst", goods[3], 5s));
     player->Do("click frmMerchant/Command2"); // Done
     EXPECT_TRUE(player->WaitVisible("frmMerchant", false, 5s));
+}
+
+TEST_F(Session, TheServerShuttingDownSaysGoodbyeAndTheClientEnds)
+{
+    server->Process().Signal(SIGTERM);
+    ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "!!"); }, 10s));
+    const std::string goodbye = LastWithPrefix(proxy->Received(1), "!!")->substr(2);
+    EXPECT_TRUE(player->WaitFor("msgbox", [&](const std::string& t) { return t == goodbye; }, 10s));
+    player->Do("msgbox-ok");
+    EXPECT_EQ(player->Process().WaitForExit(Scaled(15s)), 0);
+    EXPECT_EQ(server->Process().WaitForExit(Scaled(10s)), 0);
+    EXPECT_NE(ReadFileBytes(server->DataFolder() / "Accounts.txt").find("Cass\t"), std::string::npos);
 }
