@@ -145,7 +145,7 @@ int RunClient(int argc, char** argv)
     mainWindow->SetFrontDialog(FrontDialog::frmSound, [&sound] { return sound.data(); });
 
     ConnectWindow* connectWindow = nullptr;
-    NewCharWindow newChar(NewCharContext{&protocol, nullptr, nullptr, [&connectWindow] {
+    NewCharWindow newChar(NewCharContext{&protocol, client.world.get(), client.graphics.get(), [&connectWindow] {
                                              if (connectWindow != nullptr)
                                                  connectWindow->Show();
                                          }});
