@@ -86,10 +86,7 @@ int RunClient(int argc, char** argv)
 
     // 4, 5. Settings and the sound index.
     const std::string iniPath = client.AppFolder + "Veyra.ini";
-    if (FileExists(iniPath, false))
-        ReadSettings(client.settings, iniPath);
-    else
-        client.settings.ServerPort = 7777;
+    ReadStartupSettings(client.settings, iniPath);
     ReadSoundIndex(client.settings, client.AppFolder, client.AppFolder + "Sound.dat");
     // The password is remembered in the desktop's secret store; one left in the settings file moves there.
     KeychainPasswordStore passwords;

@@ -46,6 +46,14 @@ void ReadSettings(Settings& settings, const std::string& path)
         settings.ServerPort = 7777;
 }
 
+void ReadStartupSettings(Settings& settings, const std::string& path)
+{
+    if (FileExists(path, false))
+        ReadSettings(settings, path);
+    else
+        settings.ServerPort = 7777;
+}
+
 void SaveSettings(const Settings& settings, const std::string& path)
 {
     // The password never goes to this file: it is kept in the desktop's secret store by the connect

@@ -21,6 +21,8 @@ struct Settings {
 std::string ApplicationFolder();
 
 void ReadSettings(Settings& settings, const std::string& path);
+// Start-up's reading: the file when it exists; otherwise port 7777 and everything else left as it was.
+void ReadStartupSettings(Settings& settings, const std::string& path);
 // Writes Name, Password (always empty: the password lives in the secret store), Port, NoMusic, NoSound;
 // the file is readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);

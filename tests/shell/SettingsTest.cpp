@@ -24,6 +24,24 @@ TEST(Settings, PortReadsLenientlyAndZeroOrGarbageBecomes7777)
     }
 }
 
+TEST(Settings, StartUpWithoutVeyraIniUsesPort7777AndEmptyNames)
+{
+    TempDir dir;
+    Settings s;
+    ReadStartupSettings(s, dir.File("Veyra.ini"));
+    EXPECT_EQ(s.ServerPort, 7777);
+    EXPECT_EQ(s.LoginName, "");
+    EXPECT_EQ(s.LoginPassword, "");
+    EXPECT_EQ(s.NoSound, 0);
+    EXPECT_EQ(s.NoMusic, 0);
+
+    ASSERT_TRUE(WriteFileAtomically(dir.File("Veyra.ini"), "[INIT]\r\nName=Ayla\r\nPort= 8000\r\nNoMusic= 1\r\n"));
+    ReadStartupSettings(s, dir.File("Veyra.ini"));
+    EXPECT_EQ(s.ServerPort, 8000);
+    EXPECT_EQ(s.LoginName, "Ayla");
+    EXPECT_EQ(s.NoMusic, 1);
+}
+
 TEST(Settings, SaveWritesTheKeysInOrderWithoutThePasswordAndPrivately)
 {
     TempDir dir;
