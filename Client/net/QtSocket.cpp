@@ -6,6 +6,8 @@
 namespace veyra {
 namespace {
 
+constexpr qint64 ReadChunkBytes = 64 * 1024;
+
 SocketErrorKind KindOf(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -25,6 +27,11 @@ SocketErrorKind KindOf(QAbstractSocket::SocketError error)
 
 QtSocket::QtSocket(SocketListener& listener) : listener_(listener), socket_(std::make_unique<QTcpSocket>())
 {
+    // Qt would otherwise take everything the system has received into its own buffer at once: a server
+    // that sends faster than the handlers keep up would grow the client's memory without bound, and
+    // every arrival would be cut into messages all at once. The rest waits in the system's buffer,
+    // which makes the server wait in turn.
+    socket_->setReadBufferSize(ReadChunkBytes);
     QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
         connected_ = true;
         listener_.OnSocketConnected();

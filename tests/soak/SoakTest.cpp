@@ -1,0 +1,269 @@
+// A million valid server messages streamed at full speed over a real loopback connection into the real
+// socket, receive path, dispatcher and world: every message must have its effect, and the client's
+// memory must not grow while it keeps up.
+#include "ServerStream.h"
+
+#include "audio/Audio.h"
+#include "net/QtSocket.h"
+#include "net/Session.h"
+#include "world/World.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VEYRA_SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEYRA_SOAK_UNDER_ASAN 1
+#endif
+#endif
+
+namespace veyra {
+namespace {
+
+constexpr std::size_t StreamMessages = 1'000'000;
+constexpr int StreamCharacters = 300;
+// Resident memory may grow by this much between the end of the warm-up and the end of the stream.
+constexpr long long MemoryBoundBytes = 8LL * 1024 * 1024;
+
+long long ResidentBytes()
+{
+    long long size = 0;
+    long long resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Accepts one client on 127.0.0.1 and writes the whole stream to it as fast as the connection takes it,
+// reading (and dropping) whatever the client sends meanwhile.
+class StreamServer {
+public:
+    explicit StreamServer(const std::string& bytes) : bytes_(bytes)
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listen_, 1) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~StreamServer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listen_ >= 0)
+            ::close(listen_);
+    }
+
+    std::uint16_t Port() const { return port_; }
+    bool AllSent() const { return allSent_; }
+    long long BytesReceived() const { return received_; }
+
+private:
+    void Run()
+    {
+        pollfd waitAccept{listen_, POLLIN, 0};
+        while (!stop_ && ::poll(&waitAccept, 1, 50) == 0) {
+        }
+        if (stop_)
+            return;
+        const int client = ::accept(listen_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        std::size_t sent = 0;
+        char sink[4096];
+        while (!stop_) {
+            pollfd p{client, static_cast<short>(POLLIN | (sent < bytes_.size() ? POLLOUT : 0)), 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if ((p.revents & POLLIN) != 0) {
+                const ssize_t n = ::recv(client, sink, sizeof sink, 0);
+                if (n <= 0)
+                    break;
+                received_ += n;
+            }
+            if ((p.revents & POLLOUT) != 0 && sent < bytes_.size()) {
+                const ssize_t n = ::send(client, bytes_.data() + sent, std::min<std::size_t>(bytes_.size() - sent, 65536),
+                                         MSG_NOSIGNAL);
+                if (n < 0)
+                    break;
+                sent += static_cast<std::size_t>(n);
+                allSent_ = sent == bytes_.size();
+            }
+            if ((p.revents & (POLLERR | POLLHUP)) != 0)
+                break;
+        }
+        ::close(client);
+    }
+
+    const std::string& bytes_;
+    int listen_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> allSent_{false};
+    std::atomic<long long> received_{0};
+};
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "veyra-soak-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string Path() const { return path_.string() + "/"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The checker itself: a stream with one message cut out, or one message garbled, must not pass.
+TEST(Soak, TheCheckerNoticesAMissingOrSpoiledMessage)
+{
+    const soak::StreamData original = soak::MakeStream(20000, 50, 99);
+    for (const bool spoil : {false, true}) {
+        soak::StreamData stream = original;
+        // A step well inside the stream: without it the character stands on its old cell.
+        std::size_t victim = stream.expected.size() / 2;
+        while (stream.expected[victim].kind != soak::Kind::MoveChar)
+            ++victim;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < victim; ++i)
+            start = stream.bytes.find(MessageTerminator, start) + 1;
+        const std::size_t end = stream.bytes.find(MessageTerminator, start);
+        if (spoil)
+            stream.bytes[start + 1] = 'x'; // "MOC" becomes "MxC", which no row takes
+        else
+            stream.bytes.erase(start, end - start + 1);
+
+        TempFolder folder;
+        auto world = std::make_unique<World>();
+        soak::PrepareWorld(*world, folder.Path());
+        Settings settings;
+        ProtocolState protocol;
+        Audio audio;
+        Connection connection;
+        soak::StreamChecker checker(stream, *world, protocol, audio);
+        ProtocolContext context;
+        context.connection = &connection;
+        context.protocol = &protocol;
+        context.settings = &settings;
+        context.ui = &checker;
+        context.world = world.get();
+        context.audio = &audio;
+        ProtocolSession session(context);
+        session.OnSocketData(stream.bytes);
+
+        EXPECT_TRUE(checker.Done());
+        EXPECT_GE(checker.Failures(), 1u) << (spoil ? "spoiled" : "missing");
+        const auto kind = static_cast<std::size_t>(stream.expected[victim].kind);
+        EXPECT_EQ(checker.Seen()[kind] + 1, stream.sent[kind]);
+    }
+}
+
+TEST(Soak, AMillionMessagesOverLoopbackAllHandledInFlatMemory)
+{
+    const soak::StreamData stream = soak::MakeStream(StreamMessages, StreamCharacters, 20241212);
+    ASSERT_GE(stream.expected.size(), StreamMessages);
+
+    TempFolder folder;
+    auto world = std::make_unique<World>();
+    soak::PrepareWorld(*world, folder.Path());
+    Settings settings;
+    settings.LoginName = "Soak";
+    settings.LoginPassword = "secret";
+    settings.NoMusic = 1;
+    settings.NoSound = 1;
+    ProtocolState protocol;
+    Audio audio;
+    Connection connection;
+    bool clientRunning = true;
+    bool inGame = false;
+    soak::StreamChecker checker(stream, *world, protocol, audio);
+
+    ProtocolContext context;
+    context.connection = &connection;
+    context.protocol = &protocol;
+    context.settings = &settings;
+    context.ui = &checker;
+    context.world = world.get();
+    context.audio = &audio;
+    context.clientRunning = &clientRunning;
+    context.inGame = &inGame;
+    context.appFolder = folder.Path();
+    context.version = {0, 2, 0};
+    ProtocolSession session(context);
+    QtSocket socket(session);
+    connection.Socket = &socket;
+
+    StreamServer server(stream.bytes);
+    ASSERT_NE(server.Port(), 0);
+
+    // Warm-up: the first tenth of the stream, after which every table and buffer has reached its size.
+    const std::size_t warmWindow = stream.windowEnds.size() / 10;
+    long long warmResident = 0;
+    checker.onWindow = [&](std::size_t window) {
+        if (window == warmWindow)
+            warmResident = ResidentBytes();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    socket.Connect("127.0.0.1", server.Port());
+    while (!checker.Done() && clock.elapsed() < 240000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    const long long endResident = ResidentBytes();
+
+    EXPECT_TRUE(server.AllSent());
+    ASSERT_TRUE(checker.Done()) << "only " << checker.WindowsSeen() << " of " << stream.windowEnds.size()
+                                << " windows arrived in " << seconds << " s";
+    EXPECT_EQ(checker.Failures(), 0u);
+    for (const std::string& failure : checker.FailureTexts())
+        ADD_FAILURE() << failure;
+    for (std::size_t k = 0; k < soak::KindCount; ++k)
+        EXPECT_EQ(checker.Seen()[k], stream.sent[k]) << soak::KindName(static_cast<soak::Kind>(k));
+    EXPECT_TRUE(connection.Receive.ReceiveRemainder.empty());
+    EXPECT_TRUE(clientRunning);
+
+    std::printf("soak: %zu messages (%zu bytes) in %.1f s, %.0f messages/s; resident %.1f MB after warm-up, "
+                "%.1f MB at the end\n",
+                stream.expected.size(), stream.bytes.size(), seconds,
+                static_cast<double>(stream.expected.size()) / seconds, static_cast<double>(warmResident) / 1048576.0,
+                static_cast<double>(endResident) / 1048576.0);
+    ASSERT_GT(warmResident, 0);
+#ifdef VEYRA_SOAK_UNDER_ASAN
+    // The address sanitizer keeps freed blocks in quarantine on purpose, so resident memory climbs
+    // towards its quarantine size whatever the client does; the bound is checked in ordinary builds.
+    GTEST_LOG_(INFO) << "memory bound not checked under the address sanitizer";
+#else
+    EXPECT_LE(endResident - warmResident, MemoryBoundBytes);
+#endif
+}
+
+} // namespace
+} // namespace veyra
