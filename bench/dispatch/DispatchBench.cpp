@@ -1,0 +1,240 @@
+// The receive path and the dispatcher over a realistic message mix, against the limit of any receive
+// path: a plain loop that cuts the same bytes at the terminator into message texts and does nothing
+// else. Prints `dispatch: ours X ns/msg, split loop Y ns/msg, ratio X/Y`.
+//
+// The mix is the load test's stream (tests/soak/ServerStream.h): characters walking, being made,
+// changed and erased, objects, chat lines, the user's place, names, music. Both sides get the bytes in
+// the same arrivals of 16 KiB, as a socket hands them over. Ours runs them through the session's data
+// notification into the dispatcher and the handlers, with the world, the sound state and the protocol
+// state behind them and windows that do nothing. Before any timing, one pass is checked message by
+// message against what each message must have changed.
+//
+// Times are the thread's own processor time (its system time included), so that other programs on a
+// shared machine do not count against either side.
+
+#include "ServerStream.h"
+
+#include "audio/Audio.h"
+#include "net/Framing.h"
+#include "net/Session.h"
+#include "world/World.h"
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace veyra;
+
+constexpr std::size_t MixMessages = 200'000;
+constexpr int MixCharacters = 300;
+constexpr std::size_t ArrivalBytes = 16 * 1024;
+
+class QuietUi : public ClientUi {
+public:
+    void ShowMessageBox(const std::string&) override {}
+    void AppendChatLine(const std::string&, std::uint8_t, std::uint8_t, std::uint8_t, bool) override {}
+    void SetMapName(const std::string&) override {}
+    void SetDownloadLabelText(const std::string&) override {}
+    void SetDownloadLabelVisible(bool) override {}
+    void SetMotdText(const std::string&) override {}
+    void UnloadConnectDialog() override {}
+    void UnloadNewCharDialog() override {}
+    void ShowMainWindow() override {}
+    void ShowMotdWindow() override {}
+    void ResetConnectPointers() override {}
+};
+
+// Everything the handlers reach, fresh for each pass so that every pass handles the same messages.
+struct ClientCore {
+    explicit ClientCore(const std::string& folder, ClientUi& ui) : world(std::make_unique<World>())
+    {
+        soak::PrepareWorld(*world, folder);
+        settings.NoMusic = 1;
+        settings.NoSound = 1;
+        context.connection = &connection;
+        context.protocol = &protocol;
+        context.settings = &settings;
+        context.ui = &ui;
+        context.world = world.get();
+        context.audio = &audio;
+        context.clientRunning = &clientRunning;
+        context.inGame = &inGame;
+        context.appFolder = folder;
+        session = std::make_unique<ProtocolSession>(context);
+    }
+
+    std::unique_ptr<World> world;
+    Settings settings;
+    ProtocolState protocol;
+    Audio audio;
+    Connection connection;
+    bool clientRunning = true;
+    bool inGame = false;
+    ProtocolContext context;
+    std::unique_ptr<ProtocolSession> session;
+};
+
+struct Setup {
+    std::string folder;
+    soak::StreamData stream;
+    std::vector<std::string_view> arrivals;
+    std::vector<double> oursNs;
+    std::vector<double> splitNs;
+};
+
+Setup* setup = nullptr;
+
+double ThreadNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+double RunOurs(const std::string& folder, QuietUi& ui)
+{
+    ClientCore core(folder, ui);
+    const double start = ThreadNs();
+    for (std::string_view arrival : setup->arrivals)
+        core.session->OnSocketData(arrival);
+    const double stop = ThreadNs();
+    benchmark::DoNotOptimize(core.world->Chars[1].Pos);
+    return stop - start;
+}
+
+// The limit: cut each arrival at the terminator into message texts, carrying the unfinished end over to
+// the next arrival, and hand the texts to nobody.
+double RunSplitLoop(std::size_t& messages)
+{
+    const double start = ThreadNs();
+    std::string remainder;
+    std::vector<std::string> texts;
+    std::size_t count = 0;
+    for (std::string_view arrival : setup->arrivals) {
+        texts.clear();
+        std::size_t from = 0;
+        for (std::size_t end; (end = arrival.find(MessageTerminator, from)) != std::string_view::npos; from = end + 1) {
+            if (remainder.empty()) {
+                texts.emplace_back(arrival.substr(from, end - from));
+            } else {
+                remainder.append(arrival.substr(from, end - from));
+                texts.push_back(std::move(remainder));
+                remainder.clear();
+            }
+        }
+        remainder.append(arrival.substr(from));
+        count += texts.size();
+        benchmark::DoNotOptimize(texts.data());
+    }
+    const double stop = ThreadNs();
+    messages = count;
+    return stop - start;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Both sides take turns within each iteration, so that a noisy neighbour slows both alike.
+void BM_DispatchAlternating(benchmark::State& state)
+{
+    QuietUi ui;
+    const double count = static_cast<double>(setup->stream.expected.size());
+    for (auto _ : state) {
+        const double ours = RunOurs(setup->folder, ui) / count;
+        std::size_t split = 0;
+        const double reference = RunSplitLoop(split) / count;
+        if (split != setup->stream.expected.size())
+            state.SkipWithError("the split loop counted another number of messages");
+        setup->oursNs.push_back(ours);
+        setup->splitNs.push_back(reference);
+        state.SetIterationTime(ours * count / 1e9);
+    }
+    state.counters["ours_ns_per_msg"] = Median(setup->oursNs);
+    state.counters["split_ns_per_msg"] = Median(setup->splitNs);
+}
+BENCHMARK(BM_DispatchAlternating)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    Setup state;
+    setup = &state;
+    std::string pattern = (std::filesystem::temp_directory_path() / "veyra-dispatch-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "dispatch: no temporary folder\n");
+        return 1;
+    }
+    state.folder = pattern + "/";
+    state.stream = soak::MakeStream(MixMessages, MixCharacters, 7);
+    for (std::size_t at = 0; at < state.stream.bytes.size(); at += ArrivalBytes)
+        state.arrivals.push_back(std::string_view(state.stream.bytes).substr(at, ArrivalBytes));
+
+    int status = 0;
+    {
+        // The checked pass: the same arrivals, with windows that check every message's effect.
+        auto world = std::make_unique<World>();
+        soak::PrepareWorld(*world, state.folder);
+        Settings settings;
+        settings.NoMusic = 1;
+        settings.NoSound = 1;
+        ProtocolState protocol;
+        Audio audio;
+        Connection connection;
+        bool clientRunning = true;
+        bool inGame = false;
+        soak::StreamChecker checker(state.stream, *world, protocol, audio);
+        ProtocolContext context;
+        context.connection = &connection;
+        context.protocol = &protocol;
+        context.settings = &settings;
+        context.ui = &checker;
+        context.world = world.get();
+        context.audio = &audio;
+        context.clientRunning = &clientRunning;
+        context.inGame = &inGame;
+        context.appFolder = state.folder;
+        ProtocolSession session(context);
+        for (std::string_view arrival : state.arrivals)
+            session.OnSocketData(arrival);
+        if (!checker.Done() || checker.Failures() != 0) {
+            std::fprintf(stderr, "dispatch: the checked pass failed (%zu of %zu windows, %llu failures)\n",
+                         checker.WindowsSeen(), state.stream.windowEnds.size(),
+                         static_cast<unsigned long long>(checker.Failures()));
+            for (const std::string& failure : checker.FailureTexts())
+                std::fprintf(stderr, "  %s\n", failure.c_str());
+            status = 1;
+        }
+    }
+
+    if (status == 0) {
+        std::printf("dispatch: %zu messages, %zu bytes, %zu arrivals; every message checked once\n",
+                    state.stream.expected.size(), state.stream.bytes.size(), state.arrivals.size());
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    std::filesystem::remove_all(state.folder);
+    if (status != 0 || state.oursNs.empty())
+        return 1;
+    const double ours = Median(state.oursNs);
+    const double split = Median(state.splitNs);
+    std::printf("dispatch: ours %.1f ns/msg, split loop %.1f ns/msg, ratio %.2f\n", ours, split, ours / split);
+    return 0;
+}
