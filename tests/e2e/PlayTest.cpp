@@ -241,10 +241,13 @@ TEST_F(Session, DISABLED_ClicksOnTheMerchantAndBuys)
     EXPECT_TRUE(player->WaitForText("frmMerchant/BuyLst", goods[3], 5s));
     const int creditsBefore = std::stoi(player->Text("FrmMain/MainStatsPic/CRDLb"));
     player->Do("row frmMerchant/BuyLst 0");
-    EXPECT_TRUE(player->WaitFor("text frmMerchant/BuyAmLb", [](const std::string& t) { return t == "1"; }, 5s));
+    // The window's refresh has taken the selection once the price of one shows.
+    EXPECT_TRUE(player->WaitFor("text frmMerchant/BuyPriceLb", [&](const std::string& t) { return t == goods[4]; }, 5s));
+    EXPECT_EQ(player->Text("frmMerchant/BuyAmLb"), "1");
     player->Do("click frmMerchant/BuyCom");
     const std::string bob = "BOB" + goods[1] + ",1,1";
-    EXPECT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == bob; }, 5s));
+    EXPECT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == bob; }, 5s))
+        << "sent: " << LastWithPrefix(proxy->Sent(1), "BOB").value_or("no BOB");
     const int price = std::stoi(goods[4]);
     EXPECT_TRUE(player->WaitFor("text FrmMain/MainStatsPic/CRDLb",
                                 [&](const std::string& t) { return t == std::to_string(creditsBefore - price); }, 5s));
