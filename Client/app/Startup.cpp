@@ -16,8 +16,10 @@
 #include "ui/PasswordStore.h"
 #include "ui/WidgetUi.h"
 #include "ui/frmAbout.h"
+#include "ui/frmArena.h"
 #include "ui/frmCon.h"
 #include "ui/frmMOTD.h"
+#include "ui/frmMerchant.h"
 #include "ui/frmNewChar.h"
 #include "ui/frmSound.h"
 #include "ui/frmSplash.h"
@@ -101,6 +103,7 @@ int RunClient(int argc, char** argv)
     protocol.settings = &client.settings;
     protocol.ui = &ui;
     protocol.world = client.world.get();
+    protocol.player = &client.player;
     protocol.audio = &client.audio;
     protocol.clientRunning = &client.ClientRunning;
     protocol.inGame = &client.InGame;
@@ -159,6 +162,18 @@ int RunClient(int argc, char** argv)
         *mainWindow, PlayerUiContext{&client.connection, &client.player, client.world.get(), client.graphics.get()},
         [&client](int keyCode, bool down) { SetMoveKeyHeld(client.moveKeys, keyCode, down); });
     host.drawObjectPreview = [&playerPanels] { playerPanels.DrawObjectPreview(); };
+    ui.player = &playerPanels;
+
+    // The merchant and arena windows, loaded when the server first opens or fills them.
+    MerchantWindow merchant(client.connection, client.player.Inventory, mainWindow);
+    ArenaWindow arena(protocol, mainWindow);
+    ui.merchant = &merchant;
+    ui.arena = &arena;
+    mainWindow->SetFrontDialog(FrontDialog::frmArena, [&arena]() -> QWidget* { return arena.Form(); });
+    mainWindow->SetFrontDialog(FrontDialog::frmMerchant, [&merchant]() -> QWidget* { return merchant.Form(); });
+    playerPanels.inventory->WriteSellEntry = [&merchant](int slot, const std::string& label) {
+        merchant.UpdateSellEntry(slot, label);
+    };
 
     OpenWaveDevice(client.audio);
 
@@ -198,6 +213,8 @@ int RunClient(int argc, char** argv)
     motd.Unload();
     if (sound)
         sound->close();
+    arena.Unload();
+    merchant.Unload();
     // Closing would only ask again: ClientRunning is false by now, so the close goes ahead.
     delete mainWindow.data();
     client.connection.Socket = nullptr;

@@ -11,6 +11,7 @@
 namespace veyra {
 
 struct Audio;
+struct Player;
 struct World;
 
 struct ProgramVersion {
@@ -45,6 +46,7 @@ struct ProtocolContext {
     Settings* settings = nullptr;
     ClientUi* ui = nullptr;
     World* world = nullptr; // the grid, the characters and the user; world messages do nothing without it
+    Player* player = nullptr; // inventory, vitals, levels, attributes; player messages do nothing without it
     Audio* audio = nullptr; // the place's music and sounds
     bool* clientRunning = nullptr;
     bool* inGame = nullptr;

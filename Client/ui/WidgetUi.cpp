@@ -1,9 +1,12 @@
 #include "ui/WidgetUi.h"
 
 #include "ui/FrmMain.h"
+#include "ui/PlayerPanels.h"
 #include "ui/WireText.h"
+#include "ui/frmArena.h"
 #include "ui/frmCon.h"
 #include "ui/frmMOTD.h"
+#include "ui/frmMerchant.h"
 #include "ui/frmNewChar.h"
 
 #include <QApplication>
@@ -89,6 +92,55 @@ void WidgetUi::ResetConnectPointers()
         connect->ResetPointer();
     if (newChar != nullptr)
         newChar->ResetPointer();
+}
+
+void WidgetUi::UpdateInventorySlotDisplay(int slot, int selectIt)
+{
+    if (player != nullptr)
+        player->inventory->UpdateInventorySlotDisplay(slot, selectIt);
+}
+
+void WidgetUi::RefreshEquipmentLists()
+{
+    if (player != nullptr)
+        player->equipment->RefreshEquipmentLists();
+}
+
+void WidgetUi::SetQuickUseChoices(const std::array<int, 4>& choices)
+{
+    if (player != nullptr)
+        player->inventory->SetQuickUseChoices(choices);
+}
+
+void WidgetUi::UpdateVitalBars()
+{
+    if (player != nullptr)
+        player->vitals->UpdateVitalBars();
+}
+
+void WidgetUi::OpenMerchant(const std::string& name)
+{
+    if (merchant != nullptr)
+        merchant->OpenMerchant(name);
+}
+
+void WidgetUi::SetMerchantGoods(int entry, std::int16_t amount, std::int16_t objIndex, const std::string& name,
+                                std::int32_t price, std::int16_t grh, const std::string& colourCode)
+{
+    if (merchant != nullptr)
+        merchant->SetMerchantGoods(entry, amount, objIndex, name, price, grh, colourCode);
+}
+
+void WidgetUi::ShowArena()
+{
+    if (arena != nullptr)
+        arena->Show();
+}
+
+void WidgetUi::AddArenaName(const std::string& name)
+{
+    if (arena != nullptr)
+        arena->AddName(name);
 }
 
 } // namespace veyra

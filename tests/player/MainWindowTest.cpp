@@ -1,9 +1,13 @@
 // The player's panels and input inside the real main window.
 #include "PanelHarness.h"
 
+#include "net/Dispatcher.h"
 #include "ui/FrmMain.h"
 #include "ui/MapView.h"
 #include "ui/PlayerPanels.h"
+#include "ui/WidgetUi.h"
+#include "ui/frmArena.h"
+#include "ui/frmMerchant.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,7 +31,26 @@ protected:
         connection.Connected = true;
         panels = std::make_unique<PlayerPanels>(main, PlayerUiContext{&connection, &player, world.get(), nullptr},
                                                 [this](int key, bool down) { SetMoveKeyHeld(moveKeys, key, down); });
+        // The server's side, wired as the client wires it.
+        protocolContext.connection = &connection;
+        protocolContext.protocol = &protocol;
+        protocolContext.ui = &ui;
+        protocolContext.world = world.get();
+        protocolContext.player = &player;
+        ui.main = &main;
+        ui.player = panels.get();
+        ui.merchant = &merchant;
+        ui.arena = &arena;
+        panels->inventory->WriteSellEntry = [this](int slot, const std::string& label) {
+            merchant.UpdateSellEntry(slot, label);
+        };
     }
+    ~MainWindowTest() override
+    {
+        merchant.Unload();
+        arena.Unload();
+    }
+    void Dispatch(std::string_view message) { DispatchServerMessage(protocolContext, message); }
     void SetUp() override
     {
         main.show();
@@ -53,7 +76,89 @@ protected:
     MoveKeyState moveKeys;
     FrmMain main;
     std::unique_ptr<PlayerPanels> panels;
+    ProtocolState protocol;
+    ProtocolContext protocolContext;
+    WidgetUi ui;
+    MerchantWindow merchant{connection, player.Inventory, &main};
+    ArenaWindow arena{protocolContext, &main};
 };
+
+TEST_F(MainWindowTest, ServerMessagesFillTheInventoryAndQuickUseLists)
+{
+    Dispatch("SIS4,1234,Rifle,5,250,1,0,201,,1");
+    InventoryPanel& inv = *panels->inventory;
+    EXPECT_EQ(inv.Objlst->item(3)->text(), QStringLiteral("(5) Rifle"));
+    for (QComboBox* quick : inv.QuickUse)
+        EXPECT_EQ(quick->itemText(3), QStringLiteral("(5) Rifle"));
+    EXPECT_EQ(inv.SelectedPosition(), 3);
+    EXPECT_EQ(player.ObjectPreviewGrh.GrhIndex, 201);
+    Dispatch("SIS4,1234,Rifle,0,250,1,0,201,,0");
+    EXPECT_EQ(inv.Objlst->item(3)->text(), QStringLiteral("Rifle"));
+
+    QTest::mouseClick(inv.Command6, Qt::LeftButton);
+    EXPECT_EQ(TakeSent(), (Sent{"VOB1234"}));
+
+    // The server's choices select without a word back.
+    Dispatch("SIS7,88,Stim,3,10,0,0,209,,0");
+    Dispatch("SQO3,0,0,7");
+    EXPECT_EQ(inv.QuickUse[0]->currentIndex(), 2);
+    EXPECT_EQ(inv.QuickUse[1]->currentIndex(), -1);
+    EXPECT_EQ(inv.QuickUse[2]->currentIndex(), -1);
+    EXPECT_EQ(inv.QuickUse[3]->currentIndex(), 6);
+    EXPECT_TRUE(TakeSent().empty());
+    QTest::keyClick(inv.Objlst, Qt::Key_F4);
+    EXPECT_EQ(TakeSent(), (Sent{"USE7"}));
+}
+
+TEST_F(MainWindowTest, ServerMessagesRebuildEquipmentAndDrawTheVitals)
+{
+    Dispatch("SIS2,20,Pistol,1,5,1,0,200,,0");
+    Dispatch("SIS7,21,Laser,1,5,1,1,200,,0");
+    Dispatch("SIS4,22,Deflector,1,5,3,1,203,,0");
+    Dispatch("REB");
+    EXPECT_EQ(panels->equipment->WeaponCom->itemText(0), QStringLiteral("Laser"));
+    EXPECT_EQ(panels->equipment->WeaponCom->itemData(1).toInt(), 2);
+    EXPECT_EQ(panels->equipment->ShieldCom->itemData(0).toInt(), 4);
+    EXPECT_TRUE(TakeSent().empty()); // the rebuild's own selections use nothing
+
+    Dispatch("SMS120,30,80,80,50,0,999");
+    EXPECT_EQ(panels->vitals->HPSh->width(), 25);
+    EXPECT_EQ(panels->vitals->HpLb->toolTip(), QStringLiteral("HP: 30/120"));
+    EXPECT_EQ(panels->vitals->EneSh->width(), 100);
+    EXPECT_EQ(panels->vitals->CRDLb->text(), QStringLiteral("999"));
+
+    // Attributes wait for the statistics panel's next refresh.
+    main.ShowStatisticsPanel();
+    Dispatch("SGS14,6,9,15,12,11,9,7,13");
+    Dispatch("SLS12,3400/9000,8,120/800,4,30/200,1,5/90");
+    EXPECT_EQ(panels->stats->StrLbl->text(), QStringLiteral("0"));
+    panels->stats->StatsTimer_Timer();
+    EXPECT_EQ(panels->stats->StrLbl->text(), QStringLiteral("15"));
+    EXPECT_EQ(panels->stats->LvlLst->count(), 6);
+    EXPECT_EQ(panels->stats->MExpLbl->text(), QStringLiteral("3400/9000"));
+}
+
+TEST_F(MainWindowTest, ServerOpensAndFillsTheMerchantAndArenaWindows)
+{
+    Dispatch("SIS1,5,Rope,3,2,0,0,205,,0");
+    Dispatch("SBS1,10,77,Stim,45,209,");
+    Dispatch("LMSTrader Jo, the Bold");
+    frmMerchant* form = merchant.Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Buy/Sell from Trader Jo, the Bold"));
+    EXPECT_EQ(form->BuyLst->item(0)->text(), QStringLiteral("Stim"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    // While it shows, a slot change reaches its sell list too.
+    Dispatch("SIS1,5,Rope,2,2,0,1,205,,0");
+    EXPECT_EQ(form->SellLst->item(0)->text(), QStringLiteral("(Eqp)(2) Rope"));
+
+    Dispatch("SASZed");
+    Dispatch("SASZed");
+    Dispatch("LAS");
+    ASSERT_NE(arena.Form(), nullptr);
+    EXPECT_TRUE(arena.Form()->isVisible());
+    EXPECT_EQ(arena.Form()->UserList->count(), 2);
+}
 
 TEST_F(MainWindowTest, PanelButtonsRefreshEquipmentAndAskForStatistics)
 {
