@@ -103,8 +103,7 @@ protected:
 
 } // namespace
 
-// Off until the client fills its inventory, statistics and merchant windows from the server.
-TEST_F(Session, DISABLED_StatisticsPanelAsksOnceASecondAndShowsTheServersValues)
+TEST_F(Session, StatisticsPanelAsksOnceASecondAndShowsTheServersValues)
 {
     const std::size_t rqsBefore = CountPrefix(proxy->Sent(1), "RQS");
     player->Do("click FrmMain/InvPic/Command8"); // "S"
@@ -186,8 +185,7 @@ TEST_F(Session, WalksThroughThePassageAndDownloadsTheNextMap)
     EXPECT_EQ(there.user, (Cell{std::stoi(exit[3]), std::stoi(exit[4])}));
 }
 
-// Off until the client fills its inventory, statistics and merchant windows from the server.
-TEST_F(Session, DISABLED_WalksToTheNearestObjectAndPicksItUp)
+TEST_F(Session, WalksToTheNearestObjectAndPicksItUp)
 {
     // The nearest object on the ground, as the server showed it.
     const SceneSeen scene = Scene(proxy->Received(1));
@@ -218,8 +216,7 @@ TEST_F(Session, DISABLED_WalksToTheNearestObjectAndPicksItUp)
     EXPECT_TRUE(player->WaitForText("FrmMain/InvPic/Objlst", label, 5s));
 }
 
-// Off until the client fills its inventory, statistics and merchant windows from the server.
-TEST_F(Session, DISABLED_ClicksOnTheMerchantAndBuys)
+TEST_F(Session, ClicksOnTheMerchantAndBuys)
 {
     // The merchant of map 1: walk within reach and click on the merchant's cell.
     const fs::path world = server->DataFolder() / "World.ini";
