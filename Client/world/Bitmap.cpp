@@ -2,12 +2,15 @@
 
 #include "world/BitmapCheck.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace veyra {
@@ -33,18 +36,52 @@ bool LoadBitmapSurface(const std::string& path, Surface& out)
     if (!CheckBitmapFile(bytes, MaxBitmapSide, MaxBitmapPixels, shape))
         return false;
     // Sheets are Windows bitmaps: no other decoder gets to see the bytes.
-    QImage image = QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
-    if (image.isNull() || image.width() != shape.Width || image.height() != shape.Height)
+    QBuffer device;
+    device.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!device.open(QIODevice::ReadOnly))
         return false;
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
+    QImageReader reader(&device, "BMP");
+    const QImage::Format format = reader.imageFormat();
+    const QSize size(shape.Width, shape.Height);
+    // The reader states a top-down picture's height as negative.
+    const QSize stated = reader.size();
+    if (format == QImage::Format_Invalid || stated.width() != shape.Width || std::abs(stated.height()) != shape.Height)
         return false;
+    // The decoder writes into the picture it is given when size and format match. True-colour sheets are
+    // decoded straight into the surface (a start-up loads megabytes of them); other sheets into a picture
+    // cleared first, since run-length data may jump over pixels and the decoder leaves those as it found
+    // them: they must read as 0, not as whatever the memory held.
+    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    QImage target;
+    if (direct) {
+        out.Allocate(shape.Width, shape.Height);
+        target = QImage(reinterpret_cast<uchar*>(out.Pixels.data()), shape.Width, shape.Height,
+                        static_cast<qsizetype>(shape.Width) * 4, format);
+    } else {
+        target = QImage(size, format);
+        if (target.isNull())
+            return false;
+        target.fill(0);
+    }
+    if (!reader.read(&target) || target.size() != size) {
+        out.Release();
+        return false;
+    }
+    if (direct && target.constBits() == reinterpret_cast<const uchar*>(out.Pixels.data())) {
+        // Drop the alpha byte: black must read as 0, the transparent colour.
+        for (std::uint32_t& p : out.Pixels)
+            p &= 0x00FFFFFFu;
+        return true;
+    }
+    const QImage image = target.format() == QImage::Format_RGB32 ? target : target.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) {
+        out.Release();
+        return false;
+    }
     out.Allocate(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         std::uint32_t* row = out.Row(y);
-        // Drop the alpha byte: black must read as 0, the transparent colour.
         for (int x = 0; x < image.width(); ++x)
             row[x] = line[x] & 0x00FFFFFFu;
     }

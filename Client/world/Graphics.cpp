@@ -101,10 +101,11 @@ void LoadGrhBitmaps(Graphics& graphics, const std::string& sheetFolder, int last
         if (FileExists(path, false))
             LoadBitmapSurface(path, graphics.GrhSurfaces[static_cast<std::size_t>(n)]);
     }
+    // A cache entry's surface is made when the entry is first filled: a hundred of them are 16 MB that a
+    // start-up would otherwise clear before anything is recoloured.
     for (RecolourCacheEntry& entry : graphics.RecolourCache) {
         entry.GrhIndex = 0;
         entry.ColourCode = ColourCodeText();
-        entry.Pixels.Allocate(RecolourSurfaceSide, RecolourSurfaceSide);
     }
 }
 
