@@ -265,16 +265,14 @@ void InventoryPanel::DrawObjectPreview()
 
 bool InventoryPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Objlst->viewport()) {
-        const auto* mouse = static_cast<const QMouseEvent*>(event);
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                       type == QEvent::MouseButtonRelease;
+    if (watched == Objlst->viewport() && mouse && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         // A right click views the selected entry; it does not select the entry under the mouse.
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-            mouse->button() == Qt::RightButton)
-            return true;
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
+        if (type == QEvent::MouseButtonRelease)
             Objlst_RightRelease();
-            return true;
-        }
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

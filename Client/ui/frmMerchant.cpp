@@ -341,6 +341,8 @@ bool frmMerchant::eventFilter(QObject* watched, QEvent* event)
 {
     // The lists select on the press, so by the release or the second click the entry under the mouse is
     // already the selected one.
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<const QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
         if (watched == BuyLst->viewport())
