@@ -244,7 +244,8 @@ TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
     ASSERT_TRUE(c.WaitFor("!!"));
     EXPECT_EQ(c.Received().back(), "!!The server is shutting down. Goodbye!");
     EXPECT_TRUE(c.WaitForClose());
-    ASSERT_TRUE(server.waitForFinished(10000));
+    // The server may already have ended while the close was awaited: waitForFinished then says false.
+    ASSERT_TRUE(server.state() == QProcess::NotRunning || server.waitForFinished(10000));
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.exitCode(), 0);
     errors += QString::fromUtf8(server.readAllStandardError());
