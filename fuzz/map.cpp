@@ -18,9 +18,6 @@ namespace {
 
 using namespace veyra;
 
-// Header of five numbers, then 2550 cells of 11 bytes.
-constexpr std::size_t MapFileBytes = 10 + 11 * MapWidth * MapHeight;
-
 std::int16_t WordAt(std::string_view bytes, std::size_t at)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |

@@ -1,18 +1,13 @@
 #include "net/MapTransfer.h"
 
 #include "shell/Ini.h"
+#include "world/MapFile.h"
 
 #include <fstream>
 
 #include <sys/stat.h>
 
 namespace veyra {
-namespace {
-
-constexpr long long MapFileBytes = 10 + 2550 * 11;
-
-} // namespace
-
 bool IsMapNumberText(std::string_view text)
 {
     if (text.empty())
@@ -44,7 +39,7 @@ std::string MapFileForText(const std::string& mapsFolder, std::string_view mapTe
 std::optional<std::int16_t> StoredMapVersionOf(const std::string& path)
 {
     struct stat st {};
-    if (!FileExists(path, false) || ::stat(path.c_str(), &st) != 0 || st.st_size < MapFileBytes)
+    if (!FileExists(path, false) || ::stat(path.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(MapFileBytes))
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     unsigned char header[6];

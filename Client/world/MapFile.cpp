@@ -13,9 +13,7 @@
 namespace veyra {
 namespace {
 
-constexpr std::size_t MapHeaderBytes = 10;
-constexpr std::size_t MapCellBytes = 11;
-constexpr std::size_t MapFileBytes = MapHeaderBytes + MapCellBytes * MapWidth * MapHeight;
+static_assert(MapFileBytes == MapHeaderBytes + MapCellBytes * MapWidth * MapHeight);
 
 std::int16_t Word(std::string_view b, std::size_t o)
 {

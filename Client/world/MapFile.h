@@ -1,5 +1,6 @@
 #pragma once
 // Map files ("Map<N>.map" in the maps folder, 28060 bytes) and the cells of a map download.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ struct World;
 // The file of map N is "Map<N>.map" in the maps folder (which ends with a separator): a header of five
 // 16-bit numbers (even overlay, odd overlay, version, two reserved), then the 2550 cells row by row, each
 // the Blocked byte and the five layers' Grh numbers. 28060 bytes in all.
+
+inline constexpr std::size_t MapHeaderBytes = 10;
+inline constexpr std::size_t MapCellBytes = 11;
+inline constexpr std::size_t MapFileBytes = MapHeaderBytes + MapCellBytes * 50 * 51;
 
 enum class MapLoad {
     Loaded,
