@@ -1,15 +1,13 @@
 // Bytes from the server as the client receives them: cut into arrivals, through the session's receive
-// path into the whole dispatcher, with the world, the sound state and the protocol state behind it and
-// the test recorder in place of the windows. While a message box is "open", the next arrival comes in,
+// path into the whole dispatcher, with the world, the player, the sound state and the protocol state
+// behind it and the test recorder in place of the windows. While a message box is "open", the next arrival comes in,
 // as it does under a modal box in the game.
 #include "FuzzSupport.h"
 
+#include "ClientCore.h"
 #include "RecordingUi.h"
 
-#include "audio/Audio.h"
 #include "net/Framing.h"
-#include "net/Session.h"
-#include "world/World.h"
 
 #include <array>
 #include <cstdint>
@@ -74,26 +72,17 @@ void ModalUi::ShowMessageBox(const std::string& text)
 }
 
 struct Client {
-    std::string folder;
-    std::unique_ptr<World> world = std::make_unique<World>();
-    Settings settings;
-    ProtocolState protocol;
-    Audio audio;
+    std::string folder = veyra::fuzz::ScratchFolder();
+    test::ClientCore core{folder};
     FakeSocket socket;
-    Connection connection;
     ModalUi ui;
-    bool clientRunning = true;
-    bool inGame = false;
-    ProtocolContext context;
-    std::unique_ptr<ProtocolSession> session;
     std::size_t programsStarted = 0;
 
     Client()
     {
-        folder = veyra::fuzz::ScratchFolder();
         // Bodies 1 and 2 with a few keys, and a Grh index of stills and one animation.
         veyra::fuzz::WriteScratchFile("Body.dat", "[BODY1]\r\nWalk1=1\r\nWalk3=2\r\nStand4=5\r\n[BODY2]\r\nPSI6=3\r\n");
-        world->Bodies.SetFile(folder + "Body.dat");
+        core.world->Bodies.SetFile(folder + "Body.dat");
         std::string dat(10, '\0');
         auto word = [&](int v) {
             dat.push_back(static_cast<char>(v & 0xFF));
@@ -104,71 +93,49 @@ struct Client {
                 word(v);
         for (int v : {5, 3, 1, 2, 3, 2, 0})
             word(v);
-        if (!ParseGrhData(world->Grh, dat, 100).Ok)
+        if (!ParseGrhData(core.world->Grh, dat, 100).Ok)
             std::abort();
 
-        connection.Socket = &socket;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &ui;
-        context.world = world.get();
-        context.audio = &audio;
-        context.clientRunning = &clientRunning;
-        context.inGame = &inGame;
-        context.appFolder = folder;
-        context.version = {0, 2, 0};
-        context.startProgram = [this](const std::string&) { ++programsStarted; };
-        session = std::make_unique<ProtocolSession>(context);
+        core.connection.Socket = &socket;
+        core.context.ui = &ui;
+        core.context.version = {0, 2, 0};
+        core.context.startProgram = [this](const std::string&) { ++programsStarted; };
     }
 
-    // Everything back to a fresh connection; the Grh index and the body file stay.
+    // Everything back to a fresh, connected session; the Grh index and the body file stay.
     void Reset()
     {
-        GrhTable grh = std::move(world->Grh);
-        BodyDefinitions bodies = std::move(world->Bodies);
-        std::destroy_at(world.get());
-        std::construct_at(world.get());
-        world->Grh = std::move(grh);
-        world->Bodies = std::move(bodies);
-
-        settings = Settings{};
-        settings.NoSound = 1;
-        settings.NoMusic = 1;
+        core.Reset();
+        Settings& settings = core.settings;
         settings.SoundFolder = folder + "Sound/";
         settings.MapsFolder = folder + "Maps/";
         std::error_code ignored;
         std::filesystem::remove_all(settings.MapsFolder, ignored);
         std::filesystem::create_directory(settings.MapsFolder, ignored);
-        protocol = ProtocolState{};
-        audio = Audio{};
-        connection.Connected = true;
-        connection.Receive = ReceiveBuffer{};
+        core.connection.Connected = true;
         ui.messageBoxes.clear();
         ui.chatLines.clear();
         ui.mapNames.clear();
         ui.downloadLabelTexts.clear();
         ui.events.clear();
         ui.motdText.clear();
-        clientRunning = true;
-        inGame = false;
     }
 
     void CheckInvariants() const
     {
-        VEYRA_FUZZ_CHECK(connection.Receive.ReceiveRemainder.size() <= MaxReceiveRemainder);
-        VEYRA_FUZZ_CHECK(clientRunning);
+        VEYRA_FUZZ_CHECK(core.connection.Receive.ReceiveRemainder.size() <= MaxReceiveRemainder);
+        VEYRA_FUZZ_CHECK(core.clientRunning);
         for (int index = 1; index <= MaxChars; ++index) {
-            const CharacterSlot& slot = world->Chars[index];
+            const CharacterSlot& slot = core.world->Chars[index];
             if (slot.Active != 0)
                 VEYRA_FUZZ_CHECK(WorldGrid::Contains(slot.Pos.X, slot.Pos.Y));
         }
-        for (const MapCell& cell : world->Grid.Cells)
+        for (const MapCell& cell : core.world->Grid.Cells)
             VEYRA_FUZZ_CHECK(cell.CharIndex >= 0 && cell.CharIndex <= MaxChars);
         // The server chooses map numbers, never file names: only the map files themselves may appear.
         static const std::regex mapFile("Map-?[0-9]+\\.map");
         std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(settings.MapsFolder, ignored))
+        for (const auto& entry : std::filesystem::directory_iterator(core.settings.MapsFolder, ignored))
             VEYRA_FUZZ_CHECK(std::regex_match(entry.path().filename().string(), mapFile));
     }
 };
@@ -179,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Client* client = new Client(); // kept for the whole run, like the client's own tables
     client->Reset();
-    Feeder feeder{std::string_view(reinterpret_cast<const char*>(data), size), size % 8, client->session.get()};
+    Feeder feeder{std::string_view(reinterpret_cast<const char*>(data), size), size % 8, &client->core.session};
     client->ui.feeder = &feeder;
     while (feeder.DeliverNext()) {
     }

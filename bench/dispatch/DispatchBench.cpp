@@ -3,21 +3,20 @@
 // else. Prints `dispatch: ours X ns/msg, split loop Y ns/msg, ratio X/Y`.
 //
 // The mix is the load test's stream (tests/soak/ServerStream.h): characters walking, being made,
-// changed and erased, objects, chat lines, the user's place, names, music. Both sides get the bytes in
-// the same arrivals of 16 KiB, as a socket hands them over. Ours runs them through the session's data
-// notification into the dispatcher and the handlers, with the world, the sound state and the protocol
-// state behind them and windows that do nothing. Before any timing, one pass is checked message by
-// message against what each message must have changed.
+// changed and erased, objects, chat lines, the user's place, names, music, and the player's inventory,
+// vitals, levels and trade. Both sides get the bytes in the same arrivals of 16 KiB, as a socket hands
+// them over. Ours runs them through the session's data notification into the dispatcher and the
+// handlers, with the client's state behind them (tests/support/ClientCore.h) and windows that do
+// nothing. Before any timing, one pass is checked message by message against what each message must
+// have changed.
 //
 // Times are the thread's own processor time (its system time included), so that other programs on a
 // shared machine do not count against either side.
 
+#include "ClientCore.h"
 #include "ServerStream.h"
 
-#include "audio/Audio.h"
 #include "net/Framing.h"
-#include "net/Session.h"
-#include "world/World.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,51 +39,6 @@ constexpr std::size_t MixMessages = 200'000;
 constexpr int MixCharacters = 300;
 constexpr std::size_t ArrivalBytes = 16 * 1024;
 
-class QuietUi : public ClientUi {
-public:
-    void ShowMessageBox(const std::string&) override {}
-    void AppendChatLine(const std::string&, std::uint8_t, std::uint8_t, std::uint8_t, bool) override {}
-    void SetMapName(const std::string&) override {}
-    void SetDownloadLabelText(const std::string&) override {}
-    void SetDownloadLabelVisible(bool) override {}
-    void SetMotdText(const std::string&) override {}
-    void UnloadConnectDialog() override {}
-    void UnloadNewCharDialog() override {}
-    void ShowMainWindow() override {}
-    void ShowMotdWindow() override {}
-    void ResetConnectPointers() override {}
-};
-
-// Everything the handlers reach, fresh for each pass so that every pass handles the same messages.
-struct ClientCore {
-    explicit ClientCore(const std::string& folder, ClientUi& ui) : world(std::make_unique<World>())
-    {
-        soak::PrepareWorld(*world, folder);
-        settings.NoMusic = 1;
-        settings.NoSound = 1;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &ui;
-        context.world = world.get();
-        context.audio = &audio;
-        context.clientRunning = &clientRunning;
-        context.inGame = &inGame;
-        context.appFolder = folder;
-        session = std::make_unique<ProtocolSession>(context);
-    }
-
-    std::unique_ptr<World> world;
-    Settings settings;
-    ProtocolState protocol;
-    Audio audio;
-    Connection connection;
-    bool clientRunning = true;
-    bool inGame = false;
-    ProtocolContext context;
-    std::unique_ptr<ProtocolSession> session;
-};
-
 struct Setup {
     std::string folder;
     soak::StreamData stream;
@@ -102,12 +56,14 @@ double ThreadNs()
     return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
-double RunOurs(const std::string& folder, QuietUi& ui)
+// Everything the handlers reach is fresh for each pass, so that every pass handles the same messages.
+double RunOurs(const std::string& folder)
 {
-    ClientCore core(folder, ui);
+    test::ClientCore core(folder);
+    soak::PrepareWorld(*core.world, folder);
     const double start = ThreadNs();
     for (std::string_view arrival : setup->arrivals)
-        core.session->OnSocketData(arrival);
+        core.session.OnSocketData(arrival);
     const double stop = ThreadNs();
     benchmark::DoNotOptimize(core.world->Chars[1].Pos);
     return stop - start;
@@ -152,10 +108,9 @@ double Median(std::vector<double> values)
 // Both sides take turns within each iteration, so that a noisy neighbour slows both alike.
 void BM_DispatchAlternating(benchmark::State& state)
 {
-    QuietUi ui;
     const double count = static_cast<double>(setup->stream.expected.size());
     for (auto _ : state) {
-        const double ours = RunOurs(setup->folder, ui) / count;
+        const double ours = RunOurs(setup->folder) / count;
         std::size_t split = 0;
         const double reference = RunSplitLoop(split) / count;
         if (split != setup->stream.expected.size())
@@ -190,30 +145,12 @@ int main(int argc, char** argv)
     int status = 0;
     {
         // The checked pass: the same arrivals, with windows that check every message's effect.
-        auto world = std::make_unique<World>();
-        soak::PrepareWorld(*world, state.folder);
-        Settings settings;
-        settings.NoMusic = 1;
-        settings.NoSound = 1;
-        ProtocolState protocol;
-        Audio audio;
-        Connection connection;
-        bool clientRunning = true;
-        bool inGame = false;
-        soak::StreamChecker checker(state.stream, *world, protocol, audio);
-        ProtocolContext context;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &checker;
-        context.world = world.get();
-        context.audio = &audio;
-        context.clientRunning = &clientRunning;
-        context.inGame = &inGame;
-        context.appFolder = state.folder;
-        ProtocolSession session(context);
+        test::ClientCore core(state.folder);
+        soak::PrepareWorld(*core.world, state.folder);
+        soak::StreamChecker checker(state.stream, *core.world, core.protocol, core.audio, core.player);
+        core.context.ui = &checker;
         for (std::string_view arrival : state.arrivals)
-            session.OnSocketData(arrival);
+            core.session.OnSocketData(arrival);
         if (!checker.Done() || checker.Failures() != 0) {
             std::fprintf(stderr, "dispatch: the checked pass failed (%zu of %zu windows, %llu failures)\n",
                          checker.WindowsSeen(), state.stream.windowEnds.size(),

@@ -4,6 +4,7 @@
 #include "net/Framing.h"
 #include "net/Protocol.h"
 #include "world/GrhTable.h"
+#include "world/Player.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -17,6 +18,39 @@ constexpr std::array<const char*, 10> ActionWords = {"Walk", "Pickup", "Manip", 
                                                     "Sit",  "Stand",  "Shoot", "Fist", "PSI"};
 constexpr int StreamLastGrh = 800;
 constexpr std::int16_t UserIndex = 1;
+constexpr int StreamLastObject = 400;
+
+// Names hold what the wire allows inside a field: spaces, the chat separator, anything but a comma.
+constexpr std::array<const char*, 12> ItemNames = {
+    "Rifle",       "Laser pistol",  "Med kit",          "Ration pack",   "Kevlar vest", "Riot shield",
+    "Combat helm", "Psi amplifier", "Stim (small)",     "Ammo clip x20", "Data chip",   "Map ~ old town & docks"};
+// Names taken whole, commas and all.
+constexpr std::array<const char*, 4> MerchantNames = {"Bob, the trader", "Mara's Supplies", "Old Kess, scrap, parts",
+                                                     "Depot 7"};
+constexpr std::array<const char*, 6> ArenaNames = {"Anna", "Grim-Jo", "Ka'tar", "Vex ~ 2", "Lee, Jr.", "Anna"};
+
+// The selection of a slot whose display was not updated in the current window.
+constexpr int NotCalled = -1;
+
+// The kinds whose handler makes one call to the windows (the chat line closes each window).
+bool ReachesWindows(Kind kind)
+{
+    switch (kind) {
+    case Kind::MapName:
+    case Kind::MessageBox:
+    case Kind::InventorySlot:
+    case Kind::RefreshEquipment:
+    case Kind::QuickUse:
+    case Kind::Vitals:
+    case Kind::OpenMerchant:
+    case Kind::MerchantGoods:
+    case Kind::OpenArena:
+    case Kind::ArenaName:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // splitmix64: the same stream on every machine for a given seed.
 class Rng {
@@ -176,35 +210,58 @@ private:
     }
 
     // The shares follow a busy map: most traffic is characters stepping and acting; characters
-    // appear, vanish or change their looks far less often; objects come and go; the rest is rare.
+    // appear, vanish or change their looks far less often; objects come and go; the player's own values
+    // (vitals in a fight above all, then inventory slots) are about a tenth; the rest is rare.
     bool OneMessage()
     {
         const int roll = rng_.Range(0, 999);
-        if (roll < 560)
+        if (roll < 520)
             return Move();
-        if (roll < 680)
+        if (roll < 630)
             return Action();
-        if (roll < 690)
+        if (roll < 640)
             return Change();
-        if (roll < 705)
+        if (roll < 655)
             return Respawn();
-        if (roll < 720)
+        if (roll < 670)
             return Erase();
-        if (roll < 810)
+        if (roll < 750)
             return DropObject();
-        if (roll < 870)
+        if (roll < 805)
             return PickUpObject();
-        if (roll < 920)
+        if (roll < 845)
             return PlaceUser();
-        if (roll < 940)
+        if (roll < 855)
             return MapName();
-        if (roll < 945)
+        if (roll < 860)
             return Box();
-        if (roll < 965)
+        if (roll < 870)
             return UserNumber();
-        if (roll < 980)
+        if (roll < 880)
             return Music();
-        return Ambient();
+        if (roll < 890)
+            return Ambient();
+        if (roll < 930)
+            return Vitals();
+        if (roll < 960)
+            return InventorySlot();
+        if (roll < 968)
+            return Levels();
+        if (roll < 974)
+            return Attributes();
+        if (roll < 979)
+            return RefreshEquipment();
+        if (roll < 983)
+            return QuickUse();
+        if (roll < 987)
+            return Lock();
+        if (roll < 989)
+            return OpenMerchant();
+        if (roll < 995)
+            return MerchantGoods();
+        if (roll < 996)
+            return OpenArena();
+        return ArenaName();
     }
 
     bool Move()
@@ -401,12 +458,204 @@ private:
         return true;
     }
 
+    // Appends the values to the numbers table and answers where they start.
+    std::int32_t Numbers(std::initializer_list<std::int32_t> values)
+    {
+        const auto at = static_cast<std::int32_t>(out_.numbers.size());
+        out_.numbers.insert(out_.numbers.end(), values);
+        return at;
+    }
+
+    static std::string Join(std::initializer_list<std::string> fields)
+    {
+        std::string text;
+        for (const std::string& field : fields) {
+            if (!text.empty())
+                text.push_back(',');
+            text += field;
+        }
+        return text;
+    }
+
+    bool InventorySlot()
+    {
+        const int slot = rng_.Range(1, MAX_INVENTORY_SLOTS);
+        if (!Touch(300000 + slot))
+            return false;
+        Expectation e{Kind::InventorySlot};
+        e.small = static_cast<std::uint8_t>(slot);
+        // A slot emptied (used up, dropped, sold) now and then; otherwise an object in it.
+        const bool empty = rng_.Range(0, 6) == 0;
+        const int objIndex = empty ? 0 : rng_.Range(1, StreamLastObject);
+        const int kind = empty ? 0 : rng_.Range(1, 12);
+        const int equipped = kind >= OBJTYPE_WEAPON && kind <= OBJTYPE_HELM && rng_.Range(0, 2) == 0 ? 1 : 0;
+        const int amount = empty ? 0 : (rng_.Range(0, 3) == 0 ? rng_.Range(2, 30000) : 1);
+        const int value = empty ? 0 : rng_.Range(1, 2000000); // wider than 16 bits
+        const int grh = empty ? 0 : rng_.Range(1, StreamLastGrh);
+        const int select = rng_.Range(0, 4) == 0 ? 1 : 0;
+        if (!empty)
+            e.code = RandomCode();
+        e.index = Numbers({objIndex, amount, value, kind, equipped, grh, select});
+        Emit("SIS" + Join({std::to_string(slot), std::to_string(objIndex), ItemName(objIndex), std::to_string(amount),
+                           std::to_string(value), std::to_string(kind), std::to_string(equipped),
+                           std::to_string(grh), CodeText(e.code), std::to_string(select)}),
+             e);
+        return true;
+    }
+
+    bool RefreshEquipment()
+    {
+        if (!Touch(200010))
+            return false;
+        Emit("REB", Expectation{Kind::RefreshEquipment});
+        return true;
+    }
+
+    bool QuickUse()
+    {
+        if (!Touch(200011))
+            return false;
+        Expectation e{Kind::QuickUse};
+        // 0 clears a key's choice.
+        const auto choice = [&] { return static_cast<std::int16_t>(rng_.Range(0, 3) == 0 ? 0 : rng_.Range(1, 20)); };
+        e.x = choice();
+        e.y = choice();
+        e.a = choice();
+        e.b = choice();
+        Emit("SQO" + Join({std::to_string(e.x), std::to_string(e.y), std::to_string(e.a), std::to_string(e.b)}), e);
+        return true;
+    }
+
+    bool Vitals()
+    {
+        if (!Touch(200012))
+            return false;
+        Expectation e{Kind::Vitals};
+        const int maxHp = rng_.Range(20, 2500);
+        const int maxEnergy = rng_.Range(0, 800);
+        const int maxStamina = rng_.Range(10, 400);
+        // A dead player's health, an exhausted one's stamina: 0 is common in a fight.
+        const int hp = rng_.Range(0, 5) == 0 ? 0 : rng_.Range(1, maxHp);
+        const int energy = rng_.Range(0, maxEnergy);
+        const int stamina = rng_.Range(0, maxStamina);
+        const int credits = rng_.Range(0, 9) == 0 ? rng_.Range(0, 2000000000) : rng_.Range(0, 50000);
+        e.index = Numbers({maxHp, hp, maxEnergy, energy, maxStamina, stamina, credits});
+        Emit("SMS" + Join({std::to_string(maxHp), std::to_string(hp), std::to_string(maxEnergy), std::to_string(energy),
+                           std::to_string(maxStamina), std::to_string(stamina), std::to_string(credits)}),
+             e);
+        return true;
+    }
+
+    std::string ExperienceText(int level)
+    {
+        const int next = 100 * level * level + 100;
+        return std::to_string(rng_.Range(0, next - 1)) + "/" + std::to_string(next);
+    }
+
+    bool Levels()
+    {
+        if (!Touch(200013))
+            return false;
+        Expectation e{Kind::Levels};
+        const int main = rng_.Range(1, 60);
+        const int fighting = rng_.Range(1, 60);
+        const int tech = rng_.Range(1, 60);
+        const int psionics = rng_.Range(0, 2) == 0 ? rng_.Range(1, 40) : 0; // most players have none
+        const auto first = static_cast<std::int32_t>(out_.experience.size());
+        for (const int level : {main, fighting, tech, psionics})
+            out_.experience.push_back(level == 0 ? "0" : ExperienceText(level));
+        e.index = Numbers({main, fighting, tech, psionics, first});
+        const auto& x = out_.experience;
+        const auto at = static_cast<std::size_t>(first);
+        Emit("SLS" + Join({std::to_string(main), x[at], std::to_string(fighting), x[at + 1], std::to_string(tech),
+                           x[at + 2], std::to_string(psionics), x[at + 3]}),
+             e);
+        return true;
+    }
+
+    bool Attributes()
+    {
+        if (!Touch(200014))
+            return false;
+        Expectation e{Kind::Attributes};
+        const int maxHit = rng_.Range(2, 90);
+        const int minHit = rng_.Range(1, maxHit);
+        e.index = Numbers({maxHit, minHit, rng_.Range(0, 150), rng_.Range(1, 40), rng_.Range(1, 40), rng_.Range(1, 40),
+                           rng_.Range(1, 40), rng_.Range(1, 40), rng_.Range(1, 40)});
+        std::string text = "SGS";
+        for (int n = 0; n < 9; ++n)
+            text += (n == 0 ? "" : ",") + std::to_string(out_.numbers[static_cast<std::size_t>(e.index + n)]);
+        Emit(text, e);
+        return true;
+    }
+
+    // The server locks the player (a trade, a cut scene) and frees it again.
+    bool Lock()
+    {
+        if (!Touch(200015))
+            return false;
+        locked_ = !locked_;
+        Expectation e{Kind::Lock};
+        e.small = locked_ ? 1 : 0;
+        Emit("SLK" + std::to_string(e.small), e);
+        return true;
+    }
+
+    bool OpenMerchant()
+    {
+        if (!Touch(200016))
+            return false;
+        Expectation e{Kind::OpenMerchant};
+        e.index = rng_.Range(0, static_cast<int>(MerchantNames.size()) - 1);
+        Emit("LMS" + std::string(MerchantNames[static_cast<std::size_t>(e.index)]), e);
+        return true;
+    }
+
+    bool MerchantGoods()
+    {
+        const int entry = rng_.Range(1, MAX_INVENTORY_SLOTS);
+        if (!Touch(400000 + entry))
+            return false;
+        Expectation e{Kind::MerchantGoods};
+        e.small = static_cast<std::uint8_t>(entry);
+        const int amount = rng_.Range(1, 500);
+        const int objIndex = rng_.Range(1, StreamLastObject);
+        const int price = rng_.Range(1, 250000);
+        const int grh = rng_.Range(1, StreamLastGrh);
+        e.code = RandomCode();
+        e.index = Numbers({amount, objIndex, price, grh});
+        Emit("SBS" + Join({std::to_string(entry), std::to_string(amount), std::to_string(objIndex), ItemName(objIndex),
+                           std::to_string(price), std::to_string(grh), CodeText(e.code)}),
+             e);
+        return true;
+    }
+
+    bool OpenArena()
+    {
+        if (!Touch(200017))
+            return false;
+        Emit("LAS", Expectation{Kind::OpenArena});
+        return true;
+    }
+
+    // The arena list only grows; the same name may come twice.
+    bool ArenaName()
+    {
+        if (!Touch(200018))
+            return false;
+        Expectation e{Kind::ArenaName};
+        e.index = rng_.Range(0, static_cast<int>(ArenaNames.size()) - 1);
+        Emit("SAS" + std::string(ArenaNames[static_cast<std::size_t>(e.index)]), e);
+        return true;
+    }
+
     StreamData& out_;
     Rng rng_;
     std::vector<Char> chars_;
     std::array<std::int16_t, MapWidth * MapHeight> occupant_{};
     std::array<bool, MapWidth * MapHeight> objects_{};
     std::vector<int> touched_;
+    bool locked_ = false;
 };
 
 } // namespace
@@ -417,8 +666,26 @@ const char* KindName(Kind kind)
         "chat line (@)",     "make character (MAC)", "erase character (ERC)", "move character (MOC)",
         "change body (CHC)", "action (SCA)",         "make object (MOB)",     "erase object (EOB)",
         "place user (SUP)",  "user character (SUC)", "map name (SMN)",        "message box (!)",
-        "user number (SUI)", "music (SMG)",          "ambient sounds (SWG)"};
+        "user number (SUI)", "music (SMG)",          "ambient sounds (SWG)",  "inventory slot (SIS)",
+        "refresh equipment (REB)", "quick-use choices (SQO)", "vitals (SMS)", "levels (SLS)", "attributes (SGS)",
+        "lock (SLK)",        "open merchant (LMS)",  "merchant goods (SBS)",  "open arena (LAS)",
+        "arena name (SAS)"};
     return names[static_cast<std::size_t>(kind)];
+}
+
+std::string ItemName(int objIndex)
+{
+    return objIndex <= 0 ? std::string() : ItemNames[static_cast<std::size_t>(objIndex) % ItemNames.size()];
+}
+
+std::string MerchantName(int n)
+{
+    return MerchantNames[static_cast<std::size_t>(n) % MerchantNames.size()];
+}
+
+std::string ArenaPlayerName(int n)
+{
+    return ArenaNames[static_cast<std::size_t>(n) % ArenaNames.size()];
 }
 
 int BodyGrh(int body, int word, int heading)
@@ -466,21 +733,92 @@ void PrepareWorld(World& world, const std::string& folder)
 }
 
 StreamChecker::StreamChecker(const StreamData& stream, const World& world, const ProtocolState& protocol,
-                             const Audio& audio)
-    : stream_(stream), world_(world), protocol_(protocol), audio_(audio)
+                             const Audio& audio, const Player& player)
+    : stream_(stream), world_(world), protocol_(protocol), audio_(audio), player_(player)
 {
+    ClearWindowCalls();
+}
+
+void StreamChecker::ClearWindowCalls()
+{
+    calls_ = {};
+    slotSelect_.fill(NotCalled);
+    for (Goods& g : goods_)
+        g.given = false;
+    arenaNames_.clear();
+    arenaNamesChecked_ = 0;
 }
 
 void StreamChecker::ShowMessageBox(const std::string& text)
 {
-    ++boxCalls_;
+    Called(Kind::MessageBox);
     lastBoxText_ = text;
 }
 
 void StreamChecker::SetMapName(const std::string& name)
 {
-    ++mapNameCalls_;
+    Called(Kind::MapName);
     lastMapName_ = name;
+}
+
+void StreamChecker::UpdateInventorySlotDisplay(int slot, int selectIt)
+{
+    Called(Kind::InventorySlot);
+    if (UserInventory::Contains(slot))
+        slotSelect_[static_cast<std::size_t>(slot)] = selectIt;
+    else
+        Fail(nextPosition_, "inventory display of slot " + std::to_string(slot));
+}
+
+void StreamChecker::RefreshEquipmentLists()
+{
+    Called(Kind::RefreshEquipment);
+}
+
+void StreamChecker::SetQuickUseChoices(const std::array<int, 4>& choices)
+{
+    Called(Kind::QuickUse);
+    quickUse_ = choices;
+}
+
+void StreamChecker::UpdateVitalBars()
+{
+    Called(Kind::Vitals);
+}
+
+void StreamChecker::OpenMerchant(const std::string& name)
+{
+    Called(Kind::OpenMerchant);
+    merchantName_ = name;
+}
+
+void StreamChecker::SetMerchantGoods(int entry, std::int16_t amount, std::int16_t objIndex, const std::string& name,
+                                     std::int32_t price, std::int16_t grh, const std::string& colourCode)
+{
+    Called(Kind::MerchantGoods);
+    if (!UserInventory::Contains(entry)) {
+        Fail(nextPosition_, "merchant goods entry " + std::to_string(entry));
+        return;
+    }
+    Goods& g = goods_[static_cast<std::size_t>(entry)];
+    g.given = true;
+    g.amount = amount;
+    g.objIndex = objIndex;
+    g.name = name;
+    g.price = price;
+    g.grh = grh;
+    g.code = colourCode;
+}
+
+void StreamChecker::ShowArena()
+{
+    Called(Kind::OpenArena);
+}
+
+void StreamChecker::AddArenaName(const std::string& name)
+{
+    Called(Kind::ArenaName);
+    arenaNames_.push_back(name);
 }
 
 void StreamChecker::Fail(std::size_t position, const std::string& what)
@@ -505,24 +843,23 @@ void StreamChecker::AppendChatLine(const std::string& text, std::uint8_t red, st
     else
         ++seen_[static_cast<std::size_t>(Kind::Chat)];
 
-    std::size_t mapNames = 0;
-    std::size_t boxes = 0;
+    std::array<std::uint32_t, KindCount> sent{};
     for (std::size_t p = nextPosition_; p < end; ++p) {
         const Expectation& e = stream_.expected[p];
-        if (e.kind == Kind::MapName)
-            ++mapNames;
-        if (e.kind == Kind::MessageBox)
-            ++boxes;
+        ++sent[static_cast<std::size_t>(e.kind)];
         if (Check(e))
             ++seen_[static_cast<std::size_t>(e.kind)];
         else
             Fail(p, std::string(KindName(e.kind)) + " had no effect or the wrong one");
     }
-    if (mapNames != mapNameCalls_ || boxes != boxCalls_)
-        Fail(end, "window " + std::to_string(window) + " reached the windows with " + std::to_string(mapNameCalls_) +
-                      " map names and " + std::to_string(boxCalls_) + " boxes");
-    mapNameCalls_ = 0;
-    boxCalls_ = 0;
+    // Each message that reaches the windows does so exactly once, and no other message reaches them.
+    for (std::size_t k = 0; k < KindCount; ++k) {
+        const auto kind = static_cast<Kind>(k);
+        if (ReachesWindows(kind) && calls_[k] != sent[k])
+            Fail(end, "window " + std::to_string(window) + " reached the windows " + std::to_string(calls_[k]) +
+                          " times for " + std::to_string(sent[k]) + " of " + KindName(kind));
+    }
+    ClearWindowCalls();
     nextPosition_ = end + 1;
     ++windowsSeen_;
     if (onWindow)
@@ -579,8 +916,61 @@ bool StreamChecker::Check(const Expectation& e)
         return audio_.AmbientChance == e.index && audio_.AmbientSounds == std::array<std::int16_t, 3>{e.a, e.b, e.c};
     case Kind::Count:
         break;
+    default:
+        return CheckPlayer(e);
     }
     return false;
+}
+
+bool StreamChecker::CheckPlayer(const Expectation& e)
+{
+    // The message's values from the numbers table: n(0) is the first.
+    const auto n = [&](int i) { return stream_.numbers[static_cast<std::size_t>(e.index + i)]; };
+    const PlayerStats& stats = player_.Stats;
+    switch (e.kind) {
+    case Kind::InventorySlot: {
+        const InventorySlot& s = player_.Inventory[e.small];
+        return s.ObjIndex == n(0) && s.Name == ItemName(n(0)) && s.Amount == n(1) && s.Value == n(2) &&
+               s.ObjType == n(3) && s.Equipped == n(4) && s.Grh.GrhIndex == n(5) &&
+               s.Grh.ColourCode.Text() == CodeText(e.code) && slotSelect_[e.small] == n(6);
+    }
+    case Kind::RefreshEquipment:
+        return calls_[static_cast<std::size_t>(Kind::RefreshEquipment)] != 0;
+    case Kind::QuickUse:
+        return quickUse_ == std::array<int, 4>{e.x, e.y, e.a, e.b}; // F1 to F4
+    case Kind::Vitals:
+        return stats.UserMaxHP == n(0) && stats.UserHP == n(1) && stats.UserMaxEnergy == n(2) &&
+               stats.UserEnergy == n(3) && stats.UserMaxStamina == n(4) && stats.UserStamina == n(5) &&
+               stats.UserCredits == n(6);
+    case Kind::Levels: {
+        const auto text = [&](int i) -> const std::string& {
+            return stream_.experience[static_cast<std::size_t>(n(4) + i)];
+        };
+        return stats.UserMainLevel == n(0) && stats.UserFightingLevel == n(1) && stats.UserTechLevel == n(2) &&
+               stats.UserPsionicsLevel == n(3) && stats.UserMainExp == text(0) && stats.UserFightingExp == text(1) &&
+               stats.UserTechExp == text(2) && stats.UserPsionicsExp == text(3);
+    }
+    case Kind::Attributes:
+        return stats.UserMaxHit == n(0) && stats.UserMinHit == n(1) && stats.UserDef == n(2) && stats.UserStr == n(3) &&
+               stats.UserDex == n(4) && stats.UserFit == n(5) && stats.UserMet == n(6) && stats.UserLuc == n(7) &&
+               stats.UserInt == n(8);
+    case Kind::Lock:
+        return world_.UserLocked == e.small;
+    case Kind::OpenMerchant:
+        return merchantName_ == MerchantName(e.index);
+    case Kind::MerchantGoods: {
+        const Goods& g = goods_[e.small];
+        return g.given && g.amount == n(0) && g.objIndex == n(1) && g.name == ItemName(n(1)) && g.price == n(2) &&
+               g.grh == n(3) && g.code == CodeText(e.code);
+    }
+    case Kind::OpenArena:
+        return calls_[static_cast<std::size_t>(Kind::OpenArena)] != 0;
+    case Kind::ArenaName:
+        // In the order they came: the k-th name of the window is the k-th added.
+        return arenaNamesChecked_ < arenaNames_.size() && arenaNames_[arenaNamesChecked_++] == ArenaPlayerName(e.index);
+    default:
+        return false;
+    }
 }
 
 } // namespace veyra::soak

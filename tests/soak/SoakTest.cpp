@@ -1,12 +1,10 @@
 // A million valid server messages streamed at full speed over a real loopback connection into the real
 // socket, receive path, dispatcher and world: every message must have its effect, and the client's
 // memory must not grow while it keeps up.
+#include "ClientCore.h"
 #include "ServerStream.h"
 
-#include "audio/Audio.h"
 #include "net/QtSocket.h"
-#include "net/Session.h"
-#include "world/World.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -141,47 +139,74 @@ private:
     std::filesystem::path path_;
 };
 
-// The checker itself: a stream with one message cut out, or one message garbled, must not pass.
+std::size_t MessageStart(const std::string& bytes, std::size_t message)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < message; ++i)
+        start = bytes.find(MessageTerminator, start) + 1;
+    return start;
+}
+
+// The checker itself: a stream with one message cut out or garbled must not pass, and the one message
+// must be the only one counted as not seen.
 TEST(Soak, TheCheckerNoticesAMissingOrSpoiledMessage)
 {
+    enum class Spoil { Cut, Code, LastCharacter };
+    struct Case {
+        soak::Kind kind;
+        Spoil spoil;
+    };
+    // A changed last character alters the message's last value: a number, a name, an experience text.
+    const Case cases[] = {
+        {soak::Kind::MoveChar, Spoil::Cut},            // without it the character stands on its old cell
+        {soak::Kind::MoveChar, Spoil::Code},           // "MOC" becomes "MxC", which no row takes
+        {soak::Kind::InventorySlot, Spoil::Cut},
+        {soak::Kind::InventorySlot, Spoil::LastCharacter}, // the selection the slot's display is given
+        {soak::Kind::Vitals, Spoil::LastCharacter},    // the credits
+        {soak::Kind::Levels, Spoil::LastCharacter},
+        {soak::Kind::Attributes, Spoil::Code},
+        {soak::Kind::Lock, Spoil::Cut},
+        {soak::Kind::QuickUse, Spoil::LastCharacter},
+        {soak::Kind::MerchantGoods, Spoil::LastCharacter},
+        {soak::Kind::ArenaName, Spoil::LastCharacter},
+        {soak::Kind::RefreshEquipment, Spoil::Cut},
+    };
     const soak::StreamData original = soak::MakeStream(20000, 50, 99);
-    for (const bool spoil : {false, true}) {
+    TempFolder folder;
+    for (const Case& c : cases) {
         soak::StreamData stream = original;
-        // A step well inside the stream: without it the character stands on its old cell.
         std::size_t victim = stream.expected.size() / 2;
-        while (stream.expected[victim].kind != soak::Kind::MoveChar)
+        while (victim < stream.expected.size() && stream.expected[victim].kind != c.kind)
             ++victim;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < victim; ++i)
-            start = stream.bytes.find(MessageTerminator, start) + 1;
+        ASSERT_LT(victim, stream.expected.size()) << soak::KindName(c.kind);
+        const std::size_t start = MessageStart(stream.bytes, victim);
         const std::size_t end = stream.bytes.find(MessageTerminator, start);
-        if (spoil)
-            stream.bytes[start + 1] = 'x'; // "MOC" becomes "MxC", which no row takes
-        else
+        switch (c.spoil) {
+        case Spoil::Cut:
             stream.bytes.erase(start, end - start + 1);
+            break;
+        case Spoil::Code:
+            stream.bytes[start + 1] = 'x';
+            break;
+        case Spoil::LastCharacter: {
+            char& last = stream.bytes[end - 1];
+            last = last >= '0' && last <= '9' ? static_cast<char>('0' + (last - '0' + 5) % 10) : '#';
+            break;
+        }
+        }
 
-        TempFolder folder;
-        auto world = std::make_unique<World>();
-        soak::PrepareWorld(*world, folder.Path());
-        Settings settings;
-        ProtocolState protocol;
-        Audio audio;
-        Connection connection;
-        soak::StreamChecker checker(stream, *world, protocol, audio);
-        ProtocolContext context;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &checker;
-        context.world = world.get();
-        context.audio = &audio;
-        ProtocolSession session(context);
-        session.OnSocketData(stream.bytes);
+        test::ClientCore core(folder.Path());
+        soak::PrepareWorld(*core.world, folder.Path());
+        soak::StreamChecker checker(stream, *core.world, core.protocol, core.audio, core.player);
+        core.context.ui = &checker;
+        core.session.OnSocketData(stream.bytes);
 
-        EXPECT_TRUE(checker.Done());
-        EXPECT_GE(checker.Failures(), 1u) << (spoil ? "spoiled" : "missing");
-        const auto kind = static_cast<std::size_t>(stream.expected[victim].kind);
-        EXPECT_EQ(checker.Seen()[kind] + 1, stream.sent[kind]);
+        const char* what = soak::KindName(c.kind);
+        EXPECT_TRUE(checker.Done()) << what;
+        EXPECT_GE(checker.Failures(), 1u) << what;
+        for (std::size_t k = 0; k < soak::KindCount; ++k)
+            EXPECT_EQ(checker.Seen()[k] + (k == static_cast<std::size_t>(c.kind) ? 1 : 0), stream.sent[k])
+                << what << ": " << soak::KindName(static_cast<soak::Kind>(k));
     }
 }
 
@@ -191,34 +216,15 @@ TEST(Soak, AMillionMessagesOverLoopbackAllHandledInFlatMemory)
     ASSERT_GE(stream.expected.size(), StreamMessages);
 
     TempFolder folder;
-    auto world = std::make_unique<World>();
-    soak::PrepareWorld(*world, folder.Path());
-    Settings settings;
-    settings.LoginName = "Soak";
-    settings.LoginPassword = "secret";
-    settings.NoMusic = 1;
-    settings.NoSound = 1;
-    ProtocolState protocol;
-    Audio audio;
-    Connection connection;
-    bool clientRunning = true;
-    bool inGame = false;
-    soak::StreamChecker checker(stream, *world, protocol, audio);
-
-    ProtocolContext context;
-    context.connection = &connection;
-    context.protocol = &protocol;
-    context.settings = &settings;
-    context.ui = &checker;
-    context.world = world.get();
-    context.audio = &audio;
-    context.clientRunning = &clientRunning;
-    context.inGame = &inGame;
-    context.appFolder = folder.Path();
-    context.version = {0, 2, 0};
-    ProtocolSession session(context);
-    QtSocket socket(session);
-    connection.Socket = &socket;
+    test::ClientCore core(folder.Path());
+    soak::PrepareWorld(*core.world, folder.Path());
+    core.settings.LoginName = "Soak";
+    core.settings.LoginPassword = "secret";
+    core.context.version = {0, 2, 0};
+    soak::StreamChecker checker(stream, *core.world, core.protocol, core.audio, core.player);
+    core.context.ui = &checker;
+    QtSocket socket(core.session);
+    core.connection.Socket = &socket;
 
     StreamServer server(stream.bytes);
     ASSERT_NE(server.Port(), 0);
@@ -247,8 +253,8 @@ TEST(Soak, AMillionMessagesOverLoopbackAllHandledInFlatMemory)
         ADD_FAILURE() << failure;
     for (std::size_t k = 0; k < soak::KindCount; ++k)
         EXPECT_EQ(checker.Seen()[k], stream.sent[k]) << soak::KindName(static_cast<soak::Kind>(k));
-    EXPECT_TRUE(connection.Receive.ReceiveRemainder.empty());
-    EXPECT_TRUE(clientRunning);
+    EXPECT_TRUE(core.connection.Receive.ReceiveRemainder.empty());
+    EXPECT_TRUE(core.clientRunning);
 
     std::printf("soak: %zu messages (%zu bytes) in %.1f s, %.0f messages/s; resident %.1f MB after warm-up, "
                 "%.1f MB at the end\n",
