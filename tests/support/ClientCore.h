@@ -54,8 +54,9 @@ struct ClientCore {
     ClientCore(const ClientCore&) = delete;
     ClientCore& operator=(const ClientCore&) = delete;
 
-    // Everything back to a fresh connection, except what the client loads once at start-up and keeps:
-    // the Grh index and the body definitions. The socket stays attached.
+    // Everything back to how it was before the connection, except what the client loads once at
+    // start-up and keeps: the Grh index and the body definitions. The socket stays attached. The world is
+    // rebuilt in place because a temporary World would not fit on the stack.
     void Reset()
     {
         GrhTable grh = std::move(world->Grh);
