@@ -12,9 +12,9 @@ namespace {
 constexpr char Tilde = '~';
 constexpr const char* LineBreak = "\r\n";
 
-std::optional<std::uint8_t> ColourField(std::string_view body, int n)
+std::optional<std::uint8_t> ColourField(const MessageFields& fields, int n)
 {
-    return NarrowByte(ReadNumberLenient(ReadField(n, body, Tilde)));
+    return NarrowByte(ReadNumberLenient(fields(n)));
 }
 
 } // namespace
@@ -47,13 +47,14 @@ void HandleUpdateNotice(ProtocolContext& context, std::string_view body)
 
 void HandleChatLine(ProtocolContext& context, std::string_view body)
 {
-    const auto red = ColourField(body, 2);
-    const auto green = ColourField(body, 3);
-    const auto blue = ColourField(body, 4);
-    const auto bold = ColourField(body, 5);
+    const MessageFields fields(body, Tilde);
+    const auto red = ColourField(fields, 2);
+    const auto green = ColourField(fields, 3);
+    const auto blue = ColourField(fields, 4);
+    const auto bold = ColourField(fields, 5);
     if (!red || !green || !blue || !bold || context.ui == nullptr)
         return;
-    context.ui->AppendChatLine(ReadField(1, body, Tilde), *red, *green, *blue, *bold != 0);
+    context.ui->AppendChatLine(std::string(fields(1)), *red, *green, *blue, *bold != 0);
 }
 
 void HandleMotdLine(ProtocolContext& context, std::string_view body)

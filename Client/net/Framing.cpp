@@ -2,7 +2,54 @@
 
 namespace veyra {
 
-std::string ReadField(int n, std::string_view text, char separator)
+namespace {
+
+// Field text from start to the next separator or the end; npos in next when it runs to the end.
+std::string_view FieldFrom(std::string_view text, std::size_t start, char separator, std::size_t& next)
+{
+    const std::size_t end = text.find(separator, start);
+    next = end == std::string_view::npos ? std::string_view::npos : end + 1;
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// Keeps an unterminated tail for the next arrival, or starts discarding when it has grown too long.
+void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
+{
+    if (tail.empty() || buffer.DiscardingOversized)
+        return;
+    if (buffer.ReceiveRemainder.size() + tail.size() > MaxReceiveRemainder) {
+        buffer.ReceiveRemainder.clear();
+        buffer.ReceiveRemainder.shrink_to_fit();
+        buffer.DiscardingOversized = true;
+        return;
+    }
+    buffer.ReceiveRemainder.append(tail);
+}
+
+// Cuts bytes at the terminator, giving each complete message to take(piece, continuesRemainder), and keeps
+// the unterminated tail in the buffer. take only collects: messages are handled after this returns, when
+// the buffer already holds the new tail.
+template <typename Take>
+void CutArrival(ReceiveBuffer& buffer, std::string_view bytes, Take&& take)
+{
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find(MessageTerminator, start);
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view piece = bytes.substr(start, end - start);
+        if (buffer.DiscardingOversized)
+            buffer.DiscardingOversized = false;
+        else
+            take(piece, !buffer.ReceiveRemainder.empty());
+        start = end + 1;
+    }
+    KeepTail(buffer, bytes.substr(start));
+}
+
+} // namespace
+
+std::string_view FieldView(int n, std::string_view text, char separator)
 {
     if (n < 1)
         return {};
@@ -13,41 +60,61 @@ std::string ReadField(int n, std::string_view text, char separator)
             return {};
         start = next + 1;
     }
-    const std::size_t end = text.find(separator, start);
-    return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    std::size_t next = 0;
+    return FieldFrom(text, start, separator, next);
+}
+
+std::string ReadField(int n, std::string_view text, char separator)
+{
+    return std::string(FieldView(n, text, separator));
+}
+
+MessageFields::MessageFields(std::string_view text, char separator) : text_(text), separator_(separator)
+{
+    std::size_t start = 0;
+    while (count_ < Kept && start != std::string_view::npos)
+        fields_[static_cast<std::size_t>(count_++)] = FieldFrom(text_, start, separator_, start);
+    rest_ = start;
+}
+
+std::string_view MessageFields::operator()(int n) const
+{
+    if (n < 1)
+        return {};
+    if (n <= count_)
+        return fields_[static_cast<std::size_t>(n - 1)];
+    if (rest_ == std::string_view::npos)
+        return {};
+    return FieldView(n - Kept, text_.substr(rest_), separator_);
 }
 
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages)
 {
-    std::size_t start = 0;
-    while (start <= bytes.size()) {
-        const std::size_t end = bytes.find(MessageTerminator, start);
-        if (end == std::string_view::npos)
-            break;
-        const std::string_view piece = bytes.substr(start, end - start);
-        if (buffer.DiscardingOversized) {
-            buffer.DiscardingOversized = false;
-        } else if (buffer.ReceiveRemainder.empty()) {
+    CutArrival(buffer, bytes, [&](std::string_view piece, bool continues) {
+        if (!continues) {
             messages.emplace_back(piece);
-        } else {
-            std::string message = std::move(buffer.ReceiveRemainder);
-            buffer.ReceiveRemainder.clear();
-            message.append(piece);
-            messages.push_back(std::move(message));
+            return;
         }
-        start = end + 1;
-    }
-
-    const std::string_view tail = bytes.substr(start);
-    if (tail.empty() || buffer.DiscardingOversized)
-        return;
-    if (buffer.ReceiveRemainder.size() + tail.size() > MaxReceiveRemainder) {
+        std::string message = std::move(buffer.ReceiveRemainder);
         buffer.ReceiveRemainder.clear();
-        buffer.ReceiveRemainder.shrink_to_fit();
-        buffer.DiscardingOversized = true;
-        return;
-    }
-    buffer.ReceiveRemainder.append(tail);
+        message.append(piece);
+        messages.push_back(std::move(message));
+    });
+}
+
+void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string_view>& messages,
+                  std::string& joined)
+{
+    CutArrival(buffer, bytes, [&](std::string_view piece, bool continues) {
+        if (!continues) {
+            messages.push_back(piece);
+            return;
+        }
+        joined.swap(buffer.ReceiveRemainder);
+        buffer.ReceiveRemainder.clear();
+        joined.append(piece);
+        messages.push_back(joined);
+    });
 }
 
 std::optional<std::string> FrameMessage(std::string_view message)

@@ -2,6 +2,7 @@
 // The wire format of the connection: every message in both directions is a short text of 8-bit
 // characters ended by the character with code 1. This layer turns received bytes into messages and
 // messages into bytes; it never touches a socket.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,24 @@ inline constexpr std::size_t MaxReceiveRemainder = 64 * 1024;
 // Field n (counting from 1) of the text, fields separated by the given character. A field that does not
 // exist (n below 1, or beyond the last separator plus one) is the empty text.
 std::string ReadField(int n, std::string_view text, char separator);
+std::string_view FieldView(int n, std::string_view text, char separator);
+
+// The fields of one message, cut in a single pass: field n is what ReadField(n, ...) gives, as a view into
+// the text, which must outlive this.
+class MessageFields {
+public:
+    MessageFields(std::string_view text, char separator);
+    std::string_view operator()(int n) const;
+
+private:
+    // No message has more fields than this; a field further on is found by a scan from the last kept one.
+    static constexpr int Kept = 12;
+    std::string_view text_;
+    char separator_;
+    int count_ = 0; // fields kept; the last kept field runs to its separator or the end
+    std::array<std::string_view, Kept> fields_{};
+    std::size_t rest_ = std::string_view::npos; // where the field after the last kept one starts
+};
 
 // The receive side of one connection: the characters after the last terminator wait here for the rest
 // of their message.
@@ -36,6 +55,12 @@ struct ReceiveBuffer {
 // remainder is updated before the caller handles any of them. Every complete message is returned,
 // however many one arrival holds.
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages);
+
+// The same cut without copies: messages become views into bytes, except a message whose start came in an
+// earlier arrival, which is put together in joined (at most one per arrival) and viewed there. The views
+// hold as long as bytes and joined are neither changed nor freed.
+void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string_view>& messages,
+                  std::string& joined);
 
 // The message with its terminator, or nothing when that is longer than MaxFramedLength.
 std::optional<std::string> FrameMessage(std::string_view message);

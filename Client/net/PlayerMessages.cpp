@@ -17,26 +17,26 @@ namespace {
 
 constexpr char Comma = ',';
 
-std::string Field(std::string_view body, int n)
+std::string Field(const MessageFields& fields, int n)
 {
-    return ReadField(n, body, Comma);
+    return std::string(fields(n));
 }
 
 // A field of the kind "number": its leading number, rounded, if it fits the width.
-std::optional<std::int16_t> Number16(std::string_view body, int n)
+std::optional<std::int16_t> Number16(const MessageFields& fields, int n)
 {
-    return NarrowInt16(ReadNumberLenient(Field(body, n)));
+    return NarrowInt16(ReadNumberLenient(fields(n)));
 }
 
-std::optional<std::int32_t> Number32(std::string_view body, int n)
+std::optional<std::int32_t> Number32(const MessageFields& fields, int n)
 {
-    return NarrowInt32(ReadNumberLenient(Field(body, n)));
+    return NarrowInt32(ReadNumberLenient(fields(n)));
 }
 
 // A slot or entry number: a complete number from 1 to 20.
-std::optional<int> SlotField(std::string_view body, int n)
+std::optional<int> SlotField(const MessageFields& fields, int n)
 {
-    const auto value = StrictByte(Field(body, n));
+    const auto value = StrictByte(fields(n));
     if (!value || !UserInventory::Contains(*value))
         return std::nullopt;
     return *value;
@@ -46,28 +46,29 @@ std::optional<int> SlotField(std::string_view body, int n)
 
 void HandleInventorySlot(ProtocolContext& context, std::string_view body)
 {
+    const MessageFields fields(body, Comma);
     if (context.player == nullptr)
         return;
-    const auto slot = SlotField(body, 1);
-    const auto objIndex = StrictInt16(Field(body, 2));
-    const auto amount = StrictInt16(Field(body, 4));
-    const auto value = StrictInt32(Field(body, 5));
-    const auto kind = StrictByte(Field(body, 6));
-    const auto equipped = StrictByte(Field(body, 7));
-    const auto grh = Number16(body, 8);
-    const auto select = Number16(body, 10);
+    const auto slot = SlotField(fields, 1);
+    const auto objIndex = StrictInt16(fields(2));
+    const auto amount = StrictInt16(fields(4));
+    const auto value = StrictInt32(fields(5));
+    const auto kind = StrictByte(fields(6));
+    const auto equipped = StrictByte(fields(7));
+    const auto grh = Number16(fields, 8);
+    const auto select = Number16(fields, 10);
     if (!slot || !objIndex || !amount || !value || !kind || !equipped || !grh || !select)
         return;
 
     InventorySlot& s = context.player->Inventory[*slot];
     s.ObjIndex = *objIndex;
-    s.Name = Field(body, 3);
+    s.Name = Field(fields, 3);
     s.Amount = *amount;
     s.Value = *value;
     s.ObjType = *kind;
     s.Equipped = *equipped;
     s.Grh.GrhIndex = *grh;
-    s.Grh.ColourCode = ColourCodeText(Field(body, 9));
+    s.Grh.ColourCode = ColourCodeText(Field(fields, 9));
     if (context.ui != nullptr)
         context.ui->UpdateInventorySlotDisplay(*slot, *select);
 }
@@ -80,10 +81,11 @@ void HandleRefreshEquipment(ProtocolContext& context, std::string_view)
 
 void HandleQuickUseChoices(ProtocolContext& context, std::string_view body)
 {
+    const MessageFields fields(body, Comma);
     std::array<int, 4> choices{};
     for (int n = 1; n <= 4; ++n) {
         // 0 clears the list's choice; 1 to 20 choose that slot.
-        const auto slot = Number16(body, n);
+        const auto slot = Number16(fields, n);
         if (!slot || *slot < 0 || *slot > MAX_INVENTORY_SLOTS)
             return;
         choices[static_cast<std::size_t>(n - 1)] = *slot;
@@ -112,28 +114,30 @@ void HandleOpenMerchant(ProtocolContext& context, std::string_view body)
 
 void HandleMerchantGoods(ProtocolContext& context, std::string_view body)
 {
-    const auto entry = SlotField(body, 1);
-    const auto amount = StrictInt16(Field(body, 2));
-    const auto objIndex = StrictInt16(Field(body, 3));
-    const auto price = StrictInt32(Field(body, 5));
-    const auto grh = StrictInt16(Field(body, 6));
+    const MessageFields fields(body, Comma);
+    const auto entry = SlotField(fields, 1);
+    const auto amount = StrictInt16(fields(2));
+    const auto objIndex = StrictInt16(fields(3));
+    const auto price = StrictInt32(fields(5));
+    const auto grh = StrictInt16(fields(6));
     if (!entry || !amount || !objIndex || !price || !grh || context.ui == nullptr)
         return;
-    context.ui->SetMerchantGoods(*entry, *amount, *objIndex, Field(body, 4), *price, *grh, Field(body, 7));
+    context.ui->SetMerchantGoods(*entry, *amount, *objIndex, Field(fields, 4), *price, *grh, Field(fields, 7));
 }
 
 void HandleVitals(ProtocolContext& context, std::string_view body)
 {
+    const MessageFields fields(body, Comma);
     if (context.player == nullptr)
         return;
     std::array<std::int16_t, 6> vitals{};
     for (int n = 1; n <= 6; ++n) {
-        const auto v = Number16(body, n);
+        const auto v = Number16(fields, n);
         if (!v)
             return;
         vitals[static_cast<std::size_t>(n - 1)] = *v;
     }
-    const auto credits = Number32(body, 7);
+    const auto credits = Number32(fields, 7);
     if (!credits)
         return;
     PlayerStats& s = context.player->Stats;
@@ -150,32 +154,34 @@ void HandleVitals(ProtocolContext& context, std::string_view body)
 
 void HandleLevels(ProtocolContext& context, std::string_view body)
 {
+    const MessageFields fields(body, Comma);
     if (context.player == nullptr)
         return;
-    const auto main = Number16(body, 1);
-    const auto fighting = Number16(body, 3);
-    const auto tech = Number16(body, 5);
-    const auto psionics = Number16(body, 7);
+    const auto main = Number16(fields, 1);
+    const auto fighting = Number16(fields, 3);
+    const auto tech = Number16(fields, 5);
+    const auto psionics = Number16(fields, 7);
     if (!main || !fighting || !tech || !psionics)
         return;
     PlayerStats& s = context.player->Stats;
     s.UserMainLevel = *main;
-    s.UserMainExp = Field(body, 2);
+    s.UserMainExp = Field(fields, 2);
     s.UserFightingLevel = *fighting;
-    s.UserFightingExp = Field(body, 4);
+    s.UserFightingExp = Field(fields, 4);
     s.UserTechLevel = *tech;
-    s.UserTechExp = Field(body, 6);
+    s.UserTechExp = Field(fields, 6);
     s.UserPsionicsLevel = *psionics;
-    s.UserPsionicsExp = Field(body, 8);
+    s.UserPsionicsExp = Field(fields, 8);
 }
 
 void HandleAttributes(ProtocolContext& context, std::string_view body)
 {
+    const MessageFields fields(body, Comma);
     if (context.player == nullptr)
         return;
     std::array<std::int16_t, 9> values{};
     for (int n = 1; n <= 9; ++n) {
-        const auto v = Number16(body, n);
+        const auto v = Number16(fields, n);
         if (!v)
             return;
         values[static_cast<std::size_t>(n - 1)] = *v;

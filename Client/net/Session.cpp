@@ -3,7 +3,6 @@
 #include "net/Dispatcher.h"
 #include "net/Handshake.h"
 
-#include <vector>
 
 namespace veyra {
 
@@ -20,14 +19,21 @@ void ProtocolSession::OnSocketError(SocketErrorKind kind, const std::string& des
 
 void ProtocolSession::OnSocketData(std::string_view bytes)
 {
-    std::vector<std::string> messages;
-    SplitArrival(context_.connection->Receive, bytes, messages);
-    for (std::string& message : messages)
-        pending_.push_back(std::move(message));
-    if (dispatching_)
+    if (dispatching_) {
+        std::vector<std::string> messages;
+        SplitArrival(context_.connection->Receive, bytes, messages);
+        for (std::string& message : messages)
+            pending_.push_back(std::move(message));
         return;
+    }
 
+    // The bytes stay valid until this returns, also while a handler lets a nested arrival in, so the
+    // arrival's own messages are handled in place.
     dispatching_ = true;
+    arrival_.clear();
+    SplitArrival(context_.connection->Receive, bytes, arrival_, joined_);
+    for (std::string_view message : arrival_)
+        DispatchServerMessage(context_, message);
     while (!pending_.empty()) {
         const std::string message = std::move(pending_.front());
         pending_.pop_front();

@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace veyra {
 
@@ -20,9 +22,12 @@ public:
 private:
     ProtocolContext& context_;
     // Messages cut but not yet handled. A handler that opens a modal box lets further data arrive before
-    // it returns; those messages queue up here and are handled after it, in order.
+    // it returns; those messages are copied here and handled after the rest of the outer arrival, in order.
     std::deque<std::string> pending_;
     bool dispatching_ = false;
+    // The outer arrival's messages, viewed where they lie; reused from arrival to arrival.
+    std::vector<std::string_view> arrival_;
+    std::string joined_;
 };
 
 } // namespace veyra

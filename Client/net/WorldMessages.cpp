@@ -24,20 +24,20 @@ constexpr char Comma = ',';
 constexpr char Dash = '-';
 
 // A field of the kind "integer": the whole text must be a number.
-std::optional<std::int16_t> IntegerField(std::string_view body, int n, char separator)
+std::optional<std::int16_t> IntegerField(const MessageFields& fields, int n)
 {
-    return StrictInt16(ReadField(n, body, separator));
+    return StrictInt16(fields(n));
 }
 
 // A field of the kind "number": its leading number, 0 when there is none; nothing when that does not fit.
-std::optional<std::int16_t> NumberField(std::string_view body, int n, char separator)
+std::optional<std::int16_t> NumberField(const MessageFields& fields, int n)
 {
-    return NarrowInt16(ReadNumberLenient(ReadField(n, body, separator)));
+    return NarrowInt16(ReadNumberLenient(fields(n)));
 }
 
-std::optional<std::uint8_t> ByteNumberField(std::string_view body, int n, char separator)
+std::optional<std::uint8_t> ByteNumberField(const MessageFields& fields, int n)
 {
-    return NarrowByte(ReadNumberLenient(ReadField(n, body, separator)));
+    return NarrowByte(ReadNumberLenient(fields(n)));
 }
 
 std::optional<int> CharIndex(std::optional<std::int16_t> index)
@@ -73,8 +73,9 @@ void HandleSetUserCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleSetUserPosition(ProtocolContext& context, std::string_view body)
 {
-    const auto x = IntegerField(body, 1, Comma);
-    const auto y = IntegerField(body, 2, Comma);
+    const MessageFields fields(body, Comma);
+    const auto x = IntegerField(fields, 1);
+    const auto y = IntegerField(fields, 2);
     if (!InGrid(x, y) || context.world == nullptr)
         return;
     context.world->UserX = *x;
@@ -83,8 +84,9 @@ void HandleSetUserPosition(ProtocolContext& context, std::string_view body)
 
 void HandlePlaceUser(ProtocolContext& context, std::string_view body)
 {
-    const auto x = IntegerField(body, 1, Comma);
-    const auto y = IntegerField(body, 2, Comma);
+    const MessageFields fields(body, Comma);
+    const auto x = IntegerField(fields, 1);
+    const auto y = IntegerField(fields, 2);
     if (!InGrid(x, y) || context.world == nullptr)
         return;
     World& world = *context.world;
@@ -101,10 +103,11 @@ void HandlePlaceUser(ProtocolContext& context, std::string_view body)
 
 void HandleChangeMap(ProtocolContext& context, std::string_view body)
 {
-    const std::string mapText = ReadField(1, body, Comma);
+    const MessageFields fields(body, Comma);
+    const std::string_view mapText = fields(1);
     if (!IsMapNumberText(mapText) || context.world == nullptr || context.settings == nullptr)
         return;
-    const double version = RoundHalfEven(ReadNumberLenient(ReadField(2, body, Comma)));
+    const double version = RoundHalfEven(ReadNumberLenient(fields(2)));
     if (context.inGame != nullptr)
         *context.inGame = false;
     if (context.protocol != nullptr)
@@ -124,9 +127,10 @@ void HandleChangeMap(ProtocolContext& context, std::string_view body)
 
 void HandleMapTransferStart(ProtocolContext& context, std::string_view body)
 {
-    const auto version = NumberField(body, 1, Dash);
-    const auto overlayEven = NumberField(body, 2, Dash);
-    const auto overlayOdd = NumberField(body, 3, Dash);
+    const MessageFields fields(body, Dash);
+    const auto version = NumberField(fields, 1);
+    const auto overlayEven = NumberField(fields, 2);
+    const auto overlayOdd = NumberField(fields, 3);
     if (!version || !overlayEven || !overlayOdd || context.world == nullptr)
         return;
     World& world = *context.world;
@@ -181,14 +185,15 @@ void HandleMapName(ProtocolContext& context, std::string_view body)
 
 void HandleMakeCharacter(ProtocolContext& context, std::string_view body)
 {
-    const auto x = IntegerField(body, 1, Comma);
-    const auto y = IntegerField(body, 2, Comma);
-    const auto index = CharIndex(IntegerField(body, 3, Comma));
-    const auto bodyNum = IntegerField(body, 4, Comma);
-    const auto heading = ByteNumberField(body, 6, Comma);
+    const MessageFields fields(body, Comma);
+    const auto x = IntegerField(fields, 1);
+    const auto y = IntegerField(fields, 2);
+    const auto index = CharIndex(IntegerField(fields, 3));
+    const auto bodyNum = IntegerField(fields, 4);
+    const auto heading = ByteNumberField(fields, 6);
     if (!InGrid(x, y) || !index || !bodyNum || !heading || context.world == nullptr)
         return;
-    MakeChar(*context.world, *x, *y, *index, *bodyNum, ReadField(5, body, Comma), ActionWalk, *heading);
+    MakeChar(*context.world, *x, *y, *index, *bodyNum, fields(5), ActionWalk, *heading);
 }
 
 void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
@@ -201,10 +206,11 @@ void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
 {
-    const auto index = CharIndex(NumberField(body, 1, Comma));
-    const auto heading = ByteNumberField(body, 2, Comma);
-    const auto x = IntegerField(body, 3, Comma);
-    const auto y = IntegerField(body, 4, Comma);
+    const MessageFields fields(body, Comma);
+    const auto index = CharIndex(NumberField(fields, 1));
+    const auto heading = ByteNumberField(fields, 2);
+    const auto x = IntegerField(fields, 3);
+    const auto y = IntegerField(fields, 4);
     if (!index || !heading || !InGrid(x, y) || context.world == nullptr)
         return;
     World& world = *context.world;
@@ -218,19 +224,21 @@ void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleChangeCharacter(ProtocolContext& context, std::string_view body)
 {
-    const auto index = CharIndex(NumberField(body, 1, Comma));
-    const auto bodyNum = NumberField(body, 2, Comma);
-    const auto heading = ByteNumberField(body, 4, Comma);
+    const MessageFields fields(body, Comma);
+    const auto index = CharIndex(NumberField(fields, 1));
+    const auto bodyNum = NumberField(fields, 2);
+    const auto heading = ByteNumberField(fields, 4);
     if (!index || !bodyNum || !heading || context.world == nullptr)
         return;
-    SetCharBody(*context.world, *index, *bodyNum, ReadField(3, body, Comma));
+    SetCharBody(*context.world, *index, *bodyNum, fields(3));
     context.world->Chars[*index].Heading = *heading;
 }
 
 void HandleCharacterAction(ProtocolContext& context, std::string_view body)
 {
-    const auto index = CharIndex(NumberField(body, 1, Comma));
-    const auto action = ByteNumberField(body, 2, Comma);
+    const MessageFields fields(body, Comma);
+    const auto index = CharIndex(NumberField(fields, 1));
+    const auto action = ByteNumberField(fields, 2);
     if (!index || !action || context.world == nullptr)
         return;
     SetCharAction(*context.world, *index, *action);
@@ -238,14 +246,15 @@ void HandleCharacterAction(ProtocolContext& context, std::string_view body)
 
 void HandleMakeObject(ProtocolContext& context, std::string_view body)
 {
-    const auto grh = NumberField(body, 1, Comma);
-    const auto x = NumberField(body, 3, Comma);
-    const auto y = NumberField(body, 4, Comma);
+    const MessageFields fields(body, Comma);
+    const auto grh = NumberField(fields, 1);
+    const auto x = NumberField(fields, 3);
+    const auto y = NumberField(fields, 4);
     if (!grh || !InGrid(x, y) || context.world == nullptr)
         return;
     World& world = *context.world;
     GrhAnim& object = world.Grid(*x, *y).ObjGrh;
-    const ColourCodeText colourCode(ReadField(2, body, Comma));
+    const ColourCodeText colourCode(fields(2));
     object.GrhIndex = *grh;
     object.ColourCode = colourCode;
     InitGrhAnim(object, world.Grh, *grh, colourCode, 1);
@@ -253,8 +262,9 @@ void HandleMakeObject(ProtocolContext& context, std::string_view body)
 
 void HandleEraseObject(ProtocolContext& context, std::string_view body)
 {
-    const auto x = NumberField(body, 1, Comma);
-    const auto y = NumberField(body, 2, Comma);
+    const MessageFields fields(body, Comma);
+    const auto x = NumberField(fields, 1);
+    const auto y = NumberField(fields, 2);
     if (!InGrid(x, y) || context.world == nullptr)
         return;
     GrhAnim& object = context.world->Grid(*x, *y).ObjGrh;
@@ -264,10 +274,11 @@ void HandleEraseObject(ProtocolContext& context, std::string_view body)
 
 void HandleMusic(ProtocolContext& context, std::string_view body)
 {
-    const auto mode = ByteNumberField(body, 1, Dash);
-    const auto first = NumberField(body, 2, Dash);
-    const auto second = NumberField(body, 3, Dash);
-    const auto third = NumberField(body, 4, Dash);
+    const MessageFields fields(body, Dash);
+    const auto mode = ByteNumberField(fields, 1);
+    const auto first = NumberField(fields, 2);
+    const auto second = NumberField(fields, 3);
+    const auto third = NumberField(fields, 4);
     if (!mode || !first || !second || !third || context.audio == nullptr || context.settings == nullptr)
         return;
     SetMusic(*context.audio, *context.settings, *mode, *first, *second, *third);
@@ -275,10 +286,11 @@ void HandleMusic(ProtocolContext& context, std::string_view body)
 
 void HandleAmbientSounds(ProtocolContext& context, std::string_view body)
 {
-    const auto chance = NumberField(body, 1, Dash);
-    const auto first = NumberField(body, 2, Dash);
-    const auto second = NumberField(body, 3, Dash);
-    const auto third = NumberField(body, 4, Dash);
+    const MessageFields fields(body, Dash);
+    const auto chance = NumberField(fields, 1);
+    const auto first = NumberField(fields, 2);
+    const auto second = NumberField(fields, 3);
+    const auto third = NumberField(fields, 4);
     if (!chance || !first || !second || !third || context.audio == nullptr)
         return;
     SetAmbientSounds(*context.audio, *chance, *first, *second, *third);

@@ -42,6 +42,10 @@ void BodyDefinitions::SetFile(std::string path)
 
 void BodyDefinitions::Refresh()
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (loaded_ && now - checked_ < FileCheckInterval)
+        return;
+    checked_ = now;
     struct stat st {};
     const bool exists = !path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const std::int64_t size = exists ? static_cast<std::int64_t>(st.st_size) : -1;

@@ -4,6 +4,7 @@
 #include "shell/Ini.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -19,9 +20,13 @@ class ColourCodeText;
 // of action word w (Walk, Pickup, Manip, Hit, Die, Sit, Stand, Shoot, Fist, PSI).
 using BodyGrhs = std::array<std::int16_t, 60>;
 
-// Body.dat parsed once and kept; read again when the file on disk changes (or appears, or goes).
+// Body.dat parsed once and kept; read again when the file on disk changes (or appears, or goes). The file
+// is looked at no more often than every FileCheckInterval: characters are made by the thousand per
+// second on a busy map, and an edit of the file only has to show within a moment.
 class BodyDefinitions {
 public:
+    static constexpr std::chrono::milliseconds FileCheckInterval{100};
+
     void SetFile(std::string path);
     // The Grh number the key of the body gives; 0 or less means no graphic.
     std::int16_t GrhFor(int bodyNum, std::string_view key);
@@ -37,6 +42,7 @@ private:
     bool existed_ = false;
     std::int64_t size_ = -1;
     std::int64_t modified_ = -1;
+    std::chrono::steady_clock::time_point checked_{};
     std::unordered_map<int, BodyGrhs> bodies_;
 };
 

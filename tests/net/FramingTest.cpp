@@ -36,9 +36,18 @@ TEST(ReadField, Cases)
         {2, "Hi~255~0", '~', "255"},
         {1, "a,b~c", '~', "a,b"},
         {3, "1-2-3-4", '-', "3"},
+        // Past the fields a message keeps at hand.
+        {12, "1,2,3,4,5,6,7,8,9,10,11,12,13,14", ',', "12"},
+        {13, "1,2,3,4,5,6,7,8,9,10,11,12,13,14", ',', "13"},
+        {14, "1,2,3,4,5,6,7,8,9,10,11,12,13,14", ',', "14"},
+        {15, "1,2,3,4,5,6,7,8,9,10,11,12,13,14", ',', ""},
+        {13, "1,2,3,4,5,6,7,8,9,10,11,12", ',', ""},
+        {13, "1,2,3,4,5,6,7,8,9,10,11,12,", ',', ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ReadField(c.n, c.text, c.separator), c.expected) << c.n << " of \"" << c.text << "\"";
+        EXPECT_EQ(MessageFields(c.text, c.separator)(c.n), c.expected) << c.n << " of \"" << c.text << "\"";
+    }
 }
 
 TEST(SplitArrival, ArrivalsBecomeMessagesInOrder)
@@ -69,6 +78,18 @@ TEST(SplitArrival, ArrivalsBecomeMessagesInOrder)
             SplitArrival(buffer, arrival, messages);
         EXPECT_EQ(messages, c.messages) << c.name;
         EXPECT_EQ(buffer.ReceiveRemainder, c.remainder) << c.name;
+
+        // The same through views, each arrival's messages taken before the next arrives.
+        ReceiveBuffer viewBuffer;
+        std::string joined;
+        std::vector<std::string> taken;
+        for (const std::string& arrival : c.arrivals) {
+            std::vector<std::string_view> views;
+            SplitArrival(viewBuffer, arrival, views, joined);
+            taken.insert(taken.end(), views.begin(), views.end());
+        }
+        EXPECT_EQ(taken, c.messages) << c.name << " (views)";
+        EXPECT_EQ(viewBuffer.ReceiveRemainder, c.remainder) << c.name << " (views)";
     }
 }
 

@@ -36,7 +36,8 @@ TEST(ProtocolSession, DataArrivingDuringAHandlerIsHandledAfterItInOrder)
     ProtocolSession session(context);
     ui.session = &session;
 
-    session.OnSocketData("@first~0~0~0~0\x01!!Box\x01@second~0~0~0~0\x01");
+    session.OnSocketData("@fir");
+    session.OnSocketData("st~0~0~0~0\x01!!Box\x01@second~0~0~0~0\x01");
     session.OnSocketData("rth~0~0~0~0\x01");
     std::vector<std::string> order;
     for (const auto& line : ui.chatLines)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace veyra {
 namespace {
@@ -91,9 +92,11 @@ TEST_F(Bodies, ChangesToBodyDatAreSeenAndAMissingFileGivesNothing)
     SetCharBody(*world, 1, 3, ColourCodeText());
     EXPECT_EQ(world->Chars[1].Walk[1].GrhIndex, 1);
     WriteBodies("[BODY3]\nWalk1=2\n");
+    std::this_thread::sleep_for(BodyDefinitions::FileCheckInterval + std::chrono::milliseconds(20));
     SetCharBody(*world, 2, 3, ColourCodeText());
     EXPECT_EQ(world->Chars[2].Walk[1].GrhIndex, 2);
     std::filesystem::remove(path);
+    std::this_thread::sleep_for(BodyDefinitions::FileCheckInterval + std::chrono::milliseconds(20));
     SetCharBody(*world, 3, 3, ColourCodeText());
     EXPECT_EQ(world->Chars[3].Walk[1].GrhIndex, 0);
 }
