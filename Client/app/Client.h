@@ -1,6 +1,7 @@
 #pragma once
 // The one object that owns every table of the client. Each module keeps its state in one plain struct,
 // created once here with its fixed sizes; tests build a fresh Client (or just the module they need).
+#include "app/LargeTable.h"
 #include "audio/Audio.h"
 #include "net/Connection.h"
 #include "net/Protocol.h"
@@ -44,7 +45,7 @@ struct Client {
     ProtocolState protocol; // handshake choice, map-change flag, message of the day, user number
 
     // The world and its surfaces are large: kept on the heap, allocated once here.
-    std::unique_ptr<World> world = std::make_unique<World>();
+    LargeTablePtr<World> world = MakeLargeTable<World>();
     std::unique_ptr<Graphics> graphics = std::make_unique<Graphics>();
     MoveKeyState moveKeys; // the movement keys held now, filled from the main window's key events
     Player player;         // inventory, object preview, vital values, levels and attributes

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/Client.h"
+#include "app/FirstPaint.h"
 #include "app/MainLoop.h"
 #include "app/QtLoopHost.h"
 #include "app/WorldHooks.h"
@@ -177,17 +178,21 @@ int RunClient(int argc, char** argv)
 
     OpenWaveDevice(client.audio);
 
-    // 7. First music (mode 1, pieces 1, 1, 1) unless music is off. The MIDI player reports its state
-    // once a second; the end of a piece chooses the next one.
-    StartMusic(client.audio, client.settings);
+    // 7. First music (mode 1, pieces 1, 1, 1) unless music is off: started once the connect dialog is on
+    // the screen (below). The MIDI player reports its state once a second; the end of a piece chooses the
+    // next one.
     QTimer musicStatus;
     QObject::connect(&musicStatus, &QTimer::timeout, [&client] { MusicStatusTick(client.audio, client.settings); });
     musicStatus.start(1000);
 
-    // 8. Graphics: a failure shows why and goes straight to shutdown.
-    const GraphicsStart graphicsStart = StartGraphics(*client.world, *client.graphics, client.AppFolder);
-    if (!graphicsStart.Ok)
+    // 8. Graphics: the Grh index, whose failure shows why and goes straight to shutdown. The sheets are
+    // loaded once the connect dialog is on the screen (below).
+    const GraphicsStart graphicsStart = OpenGraphics(*client.world, *client.graphics, client.AppFolder);
+    if (!graphicsStart.Ok) {
+        // No dialog to hurry for: the music plays under the message, as it always has.
+        StartMusic(client.audio, client.settings);
         ShowPlainMessageBox(nullptr, graphicsStart.Message);
+    }
     const bool graphicsStarted = graphicsStart.Ok;
 
     if (graphicsStarted) {
@@ -196,9 +201,19 @@ int RunClient(int argc, char** argv)
         if (!FileExists(client.settings.MapsFolder, true))
             ::mkdir(client.settings.MapsFolder.c_str(), 0755);
 
-        // 11. Splash away.  12. Connect dialog.  13. The loop.
+        // 11. Splash away.  12. Connect dialog.
         delete splash;
         connectDialog.Show();
+
+        // Opening the first piece (the synthesizer reads its whole sound font) and reading the bitmap
+        // sheets take longer than the rest of start-up together, and the dialog needs neither, so they
+        // wait until it is painted. The player's input is not delivered in between: nothing can play or
+        // draw early.
+        WaitForFirstPaint(connectDialog.Form(), std::chrono::seconds(2));
+        StartMusic(client.audio, client.settings);
+        LoadGraphicsSheets(*client.world, *client.graphics, client.AppFolder);
+
+        // 13. The loop.
         RunMainLoop(client, host);
     }
 

@@ -123,7 +123,7 @@ void LoadRecolourTable(Graphics& graphics, const GrhTable& table)
             graphics.RecolourTable[static_cast<std::size_t>(s)][static_cast<std::size_t>(r)] = work.At(s, r);
 }
 
-GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string& appFolder)
+GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& appFolder)
 {
     graphics.RecolourNext = 1;
     world.WalkStepX = 10;
@@ -136,7 +136,11 @@ GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string&
     const GrhLoadResult grh = LoadGrhTable(world.Grh, appFolder);
     if (!grh.Ok)
         return {false, grh.Message};
+    return {true, {}};
+}
 
+void LoadGraphicsSheets(World& world, Graphics& graphics, const std::string& appFolder)
+{
     const IniDocument ini = IniDocument::Load(appFolder + "Grh.ini");
     graphics.GrhFolder = NativePath(ini.Get("INIT", "Path"));
     std::string base = appFolder;
@@ -144,7 +148,14 @@ GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string&
         base.pop_back();
     LoadGrhBitmaps(graphics, base + graphics.GrhFolder, LenientInt16(ini.Get("INIT", "LastGrhFile")));
     LoadRecolourTable(graphics, world.Grh);
-    return {true, {}};
+}
+
+GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string& appFolder)
+{
+    GraphicsStart start = OpenGraphics(world, graphics, appFolder);
+    if (start.Ok)
+        LoadGraphicsSheets(world, graphics, appFolder);
+    return start;
 }
 
 void ReleaseGraphics(Graphics& graphics)

@@ -57,6 +57,11 @@ struct GraphicsStart {
 // table from Grh 1 and makes the back buffer, the view and the cache. Also points the world's body
 // definitions at appFolder's Body.dat. Fails only when the Grh index cannot be read.
 GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string& appFolder);
+// StartGraphics in two halves, for a start-up that shows a window in between. The first is the part that
+// can fail: the Grh index, the back buffer and the view, the body file. The second reads Grh.ini, every
+// sheet and the recolour ramps; nothing may be drawn before it has run.
+GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& appFolder);
+void LoadGraphicsSheets(World& world, Graphics& graphics, const std::string& appFolder);
 void ReleaseGraphics(Graphics& graphics);
 
 // Loads sheets 1..LastGrhFile of the folder; a missing file leaves its surface empty.

@@ -4,8 +4,10 @@
 // X: the real client program, started from a fresh copy of the game folder (the demo data the build
 // writes into build/game) on an X server, until its connect dialog "Connect to Veyra" is mapped on the
 // screen; measured from just before the process is started, so the program's loading, the splash
-// window, the graphics (every bitmap sheet) and the sound start-up all count. The median of several runs
-// after one untimed run that warms the file cache.
+// window, the settings, the main window, the wave device and the graphics index all count. The bitmap
+// sheets and the first piece of music are loaded once the dialog has been painted, before the client
+// handles any input; they are not in X. The median of several runs after one untimed run that warms the
+// file cache.
 //
 // Y: the client in the world: the end-to-end harness build of the client (the same start-up, windows and
 // main loop, with a player at the keys) creates a character on the demo server, downloads the first map

@@ -1,0 +1,97 @@
+// The connect dialog goes on the screen before start-up reads the bitmap sheets and opens the first
+// piece of music: the dialog is really painted first, and the graphics started in two halves end up
+// exactly as a whole start.
+#include "app/FirstPaint.h"
+#include "world/Graphics.h"
+#include "world/World.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWindow>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace veyra;
+using namespace std::chrono_literals;
+
+namespace {
+
+class CountingWindow : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
+
+TEST(DeferredStart, DialogIsPaintedBeforeStartUpGoesOn)
+{
+    CountingWindow window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_EQ(window.paints, 0) << "showing alone paints nothing: the wait must do it";
+    EXPECT_TRUE(WaitForFirstPaint(&window, 5s));
+    EXPECT_GE(window.paints, 1);
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->isExposed());
+}
+
+TEST(DeferredStart, HiddenOrMissingWindowDoesNotHoldStartUp)
+{
+    CountingWindow hidden;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitForFirstPaint(&hidden, 5s));
+    EXPECT_FALSE(WaitForFirstPaint(nullptr, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(hidden.paints, 0);
+}
+
+TEST(DeferredStart, GraphicsStartedInTwoHalvesMatchAWholeStart)
+{
+    const std::string game = std::string(VEYRA_GAME_DIR) + "/";
+    auto whole = std::make_unique<World>();
+    Graphics wholeGraphics;
+    ASSERT_TRUE(StartGraphics(*whole, wholeGraphics, game).Ok);
+
+    auto halves = std::make_unique<World>();
+    Graphics graphics;
+    ASSERT_TRUE(OpenGraphics(*halves, graphics, game).Ok);
+    EXPECT_TRUE(graphics.GrhSurfaces.empty()) << "no sheet is read before the dialog";
+    EXPECT_EQ(graphics.BackBuffer.Width, wholeGraphics.BackBuffer.Width) << "the view can be drawn into";
+    EXPECT_EQ(halves->Grh.Bytes(), whole->Grh.Bytes());
+
+    LoadGraphicsSheets(*halves, graphics, game);
+    ASSERT_EQ(graphics.GrhSurfaces.size(), wholeGraphics.GrhSurfaces.size());
+    ASSERT_GT(graphics.GrhSurfaces.size(), 1u);
+    for (std::size_t n = 1; n < graphics.GrhSurfaces.size(); ++n) {
+        EXPECT_FALSE(graphics.GrhSurfaces[n].IsEmpty()) << "sheet " << n;
+        EXPECT_EQ(graphics.GrhSurfaces[n].Pixels, wholeGraphics.GrhSurfaces[n].Pixels) << "sheet " << n;
+    }
+    EXPECT_EQ(graphics.RecolourTable, wholeGraphics.RecolourTable);
+    EXPECT_NE(graphics.RecolourTable[0][0], 0u) << "the ramps come from Grh 1";
+    EXPECT_EQ(graphics.GrhFolder, wholeGraphics.GrhFolder);
+}
+
+TEST(DeferredStart, BrokenGrhIndexStillFailsBeforeTheDialog)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "veyra-deferred-start-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // Grh.ini and the sheets are there; the index is not.
+    for (const char* name : {"Grh.ini", "Body.dat"})
+        std::filesystem::copy_file(std::filesystem::path(VEYRA_GAME_DIR) / name, folder / name);
+    auto world = std::make_unique<World>();
+    Graphics graphics;
+    const GraphicsStart start = OpenGraphics(*world, graphics, folder.string() + "/");
+    EXPECT_FALSE(start.Ok);
+    EXPECT_FALSE(start.Message.empty());
+    std::filesystem::remove_all(folder);
+}
