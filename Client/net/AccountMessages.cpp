@@ -12,9 +12,9 @@ namespace {
 constexpr char Tilde = '~';
 constexpr const char* LineBreak = "\r\n";
 
-std::optional<std::uint8_t> ColourField(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<std::uint8_t> ColourField(const MessageFields& fields, int n)
 {
-    return NarrowByte(ReadNumberLenient(fields(n)));
+    return LeadingByte(fields(n));
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void HandleMessageBox(ProtocolContext& context, std::string_view body)
 
 void HandleUserNumber(ProtocolContext& context, std::string_view body)
 {
-    if (const auto number = NarrowInt16(ReadNumberLenient(body)))
+    if (const auto number = LeadingInt16(body))
         context.protocol->UserNumber = *number;
 }
 

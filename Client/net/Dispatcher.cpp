@@ -52,54 +52,95 @@ constexpr std::array<DispatchRow, 36> Table{{
     {"PLW", Prefix, HandlePlayWave},
 }};
 
-bool StartsWith(std::string_view message, std::string_view code)
+// Codes are at most this long. A message can then be handled by at most three rows: those whose code is
+// its first one, two or three characters. Each is found in one step, and the first of them in table order
+// that matches wins, as if the table were scanned from the top.
+constexpr std::size_t LongestCode = 3;
+
+// A code of up to three characters with its length, as one number.
+constexpr std::uint32_t Key(std::string_view text, std::size_t length)
 {
-    if (message.size() < code.size())
-        return false;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        if (message[i] != code[i])
+    std::uint32_t key = static_cast<std::uint32_t>(length) << 24;
+    for (std::size_t i = 0; i < length; ++i)
+        key |= static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return key;
+}
+
+constexpr std::size_t NoRow = Table.size();
+constexpr std::size_t Slots = 128;
+
+constexpr std::size_t SlotOf(std::uint32_t key, std::uint32_t multiplier)
+{
+    return static_cast<std::size_t>((key * multiplier) >> 25); // 0 .. Slots - 1
+}
+
+// One-character codes by their character, and three-character codes in a table without collisions, so
+// that each is found with a single comparison; two-character codes are few and are compared in turn.
+struct CodeIndex {
+    std::array<bool, 256> shortStart{};  // some code of one or two characters starts with this character
+    std::array<std::uint8_t, 256> one{}; // row number + 1; 0 for none
+    std::array<std::uint8_t, 4> two{};   // row numbers
+    std::size_t twoCount = 0;
+    std::uint32_t multiplier = 0;
+    std::array<std::uint32_t, Slots> threeKey{};
+    std::array<std::uint8_t, Slots> threeRow{}; // row number + 1; 0 for an empty slot
+};
+
+constexpr bool PlaceThrees(CodeIndex& index, std::uint32_t multiplier)
+{
+    index.threeKey = {};
+    index.threeRow = {};
+    for (std::size_t r = 0; r < Table.size(); ++r) {
+        if (Table[r].code.size() != LongestCode)
+            continue;
+        const std::uint32_t key = Key(Table[r].code, LongestCode);
+        const std::size_t slot = SlotOf(key, multiplier);
+        if (index.threeRow[slot] != 0)
             return false;
+        index.threeKey[slot] = key;
+        index.threeRow[slot] = static_cast<std::uint8_t>(r + 1);
+    }
+    index.multiplier = multiplier;
     return true;
 }
 
-bool Matches(const DispatchRow& row, std::string_view message, bool changingMap)
+constexpr CodeIndex IndexCodes()
 {
-    switch (row.rule) {
-    case Prefix:
-        return StartsWith(message, row.code);
-    case WholeMessage:
-        return message.size() == row.code.size() && StartsWith(message, row.code);
-    case PrefixWhileNotChangingMap:
-        return !changingMap && StartsWith(message, row.code);
-    }
-    return false;
-}
-
-// The rows whose code starts with each character, in table order: only they can match a message that
-// starts with it, and the first of them that matches is the first of the whole table.
-struct RowsByFirstCharacter {
-    std::array<std::uint8_t, 256> begin{};
-    std::array<std::uint8_t, 256> count{};
-    std::array<std::uint8_t, Table.size()> rows{};
-};
-
-constexpr RowsByFirstCharacter IndexRows()
-{
-    RowsByFirstCharacter index;
-    std::size_t next = 0;
-    for (std::size_t c = 0; c < 256; ++c) {
-        index.begin[c] = static_cast<std::uint8_t>(next);
-        for (std::size_t r = 0; r < Table.size(); ++r) {
-            if (static_cast<unsigned char>(Table[r].code[0]) == c) {
-                index.rows[next++] = static_cast<std::uint8_t>(r);
-                ++index.count[c];
-            }
+    static_assert(Table.size() < 255);
+    CodeIndex index;
+    for (std::size_t r = 0; r < Table.size(); ++r) {
+        const std::string_view code = Table[r].code;
+        for (std::size_t other = 0; other < r; ++other)
+            if (Table[other].code == code)
+                throw "no code may be in the table twice";
+        if (code.size() < LongestCode)
+            index.shortStart[static_cast<unsigned char>(code[0])] = true;
+        if (code.size() == 1) {
+            index.one[static_cast<unsigned char>(code[0])] = static_cast<std::uint8_t>(r + 1);
+        } else if (code.size() == 2) {
+            if (index.twoCount == index.two.size())
+                throw "too many two-character codes";
+            index.two[index.twoCount++] = static_cast<std::uint8_t>(r);
+        } else if (code.size() != LongestCode) {
+            throw "every code has one to three characters";
         }
     }
-    return index;
+    // Any multiplier that spreads the three-character codes without a collision will do.
+    for (std::uint32_t multiplier = 0x9E3779B1u;; multiplier += 2)
+        if (PlaceThrees(index, multiplier))
+            return index;
 }
 
-constexpr RowsByFirstCharacter RowIndex = IndexRows();
+constexpr CodeIndex Codes = IndexCodes();
+
+// Given that the message starts with the row's code. Worked out without branching on the rule: message
+// kinds arrive in no predictable order.
+bool Matches(const DispatchRow& row, std::string_view message, bool changingMap)
+{
+    const bool whole = row.rule == WholeMessage;
+    const bool held = row.rule == PrefixWhileNotChangingMap;
+    return (!whole | (message.size() == row.code.size())) & !(held & changingMap);
+}
 
 } // namespace
 
@@ -112,14 +153,26 @@ const DispatchRow* FindDispatchRow(std::string_view message, bool changingMap)
 {
     if (message.empty())
         return nullptr;
-    const auto first = static_cast<unsigned char>(message[0]);
-    const std::size_t begin = RowIndex.begin[first];
-    for (std::size_t i = begin; i < begin + RowIndex.count[first]; ++i) {
-        const DispatchRow& row = Table[RowIndex.rows[i]];
-        if (Matches(row, message, changingMap))
-            return &row;
+    std::size_t first = NoRow;
+    auto consider = [&](std::size_t r) {
+        if (r < first && Matches(Table[r], message, changingMap))
+            first = r;
+    };
+    if (Codes.shortStart[static_cast<unsigned char>(message[0])]) {
+        if (const std::uint8_t one = Codes.one[static_cast<unsigned char>(message[0])]; one != 0)
+            consider(one - 1u);
+        if (message.size() >= 2)
+            for (std::size_t i = 0; i < Codes.twoCount; ++i)
+                if (Key(message, 2) == Key(Table[Codes.two[i]].code, 2))
+                    consider(Codes.two[i]);
     }
-    return nullptr;
+    if (message.size() >= LongestCode) {
+        const std::uint32_t key = Key(message, LongestCode);
+        const std::size_t slot = SlotOf(key, Codes.multiplier);
+        if (Codes.threeRow[slot] != 0 && Codes.threeKey[slot] == key)
+            consider(Codes.threeRow[slot] - 1u);
+    }
+    return first < NoRow ? &Table[first] : nullptr;
 }
 
 void DispatchServerMessage(ProtocolContext& context, std::string_view message)

@@ -4,14 +4,6 @@ namespace veyra {
 
 namespace {
 
-// Field text from start to the next separator or the end; npos in next when it runs to the end.
-std::string_view FieldFrom(std::string_view text, std::size_t start, char separator, std::size_t& next)
-{
-    const std::size_t end = text.find(separator, start);
-    next = end == std::string_view::npos ? std::string_view::npos : end + 1;
-    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
 // Keeps an unterminated tail for the next arrival, or starts discarding when it has grown too long.
 void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
 {
@@ -60,8 +52,8 @@ std::string_view FieldView(int n, std::string_view text, char separator)
             return {};
         start = next + 1;
     }
-    std::size_t next = 0;
-    return FieldFrom(text, start, separator, next);
+    const std::size_t end = text.find(separator, start);
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
 std::string ReadField(int n, std::string_view text, char separator)
@@ -71,19 +63,21 @@ std::string ReadField(int n, std::string_view text, char separator)
 
 MessageFields::MessageFields(std::string_view text, char separator) : text_(text), separator_(separator)
 {
-    std::size_t start = 0;
-    while (count_ < Kept && start != std::string_view::npos)
-        fields_[static_cast<std::size_t>(count_++)] = FieldFrom(text_, start, separator_, start);
-    rest_ = start;
+    // Every character is stored as a candidate place and only a separator moves on, so fields of varying
+    // length cost no mispredicted branch per separator.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        separators_[count_] = i;
+        count_ += text[i] == separator ? 1 : 0;
+        if (count_ == Kept) {
+            rest_ = i + 1;
+            return;
+        }
+    }
 }
 
-std::string_view MessageFields::operator()(int n) const
+std::string_view MessageFields::Further(int n) const
 {
-    if (n < 1)
-        return {};
-    if (n <= count_)
-        return fields_[static_cast<std::size_t>(n - 1)];
-    if (rest_ == std::string_view::npos)
+    if (n < 1 || rest_ == std::string_view::npos)
         return {};
     return FieldView(n - Kept, text_.substr(rest_), separator_);
 }

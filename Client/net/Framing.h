@@ -2,7 +2,6 @@
 // The wire format of the connection: every message in both directions is a short text of 8-bit
 // characters ended by the character with code 1. This layer turns received bytes into messages and
 // messages into bytes; it never touches a socket.
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,15 +29,24 @@ std::string_view FieldView(int n, std::string_view text, char separator);
 class MessageFields {
 public:
     MessageFields(std::string_view text, char separator);
-    std::string_view operator()(int n) const;
+    std::string_view operator()(int n) const
+    {
+        if (n < 1 || n > count_ + 1 || n > Kept)
+            return Further(n);
+        const std::size_t start = n == 1 ? 0 : separators_[n - 2] + 1;
+        const std::size_t end = n <= count_ ? separators_[n - 1] : text_.size();
+        return {text_.data() + start, end - start};
+    }
 
 private:
+    std::string_view Further(int n) const;
+
     // No message has more fields than this; a field further on is found by a scan from the last kept one.
     static constexpr int Kept = 12;
     std::string_view text_;
     char separator_;
-    int count_ = 0; // fields kept; the last kept field runs to its separator or the end
-    std::array<std::string_view, Kept> fields_{};
+    int count_ = 0;                // separators found, at most Kept
+    std::size_t separators_[Kept]; // NOLINT: their places, set as far as count_
     std::size_t rest_ = std::string_view::npos; // where the field after the last kept one starts
 };
 

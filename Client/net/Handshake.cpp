@@ -50,7 +50,7 @@ std::optional<std::string> ValidateConnectFields(std::string_view serverHost, st
 
 std::int32_t PortFromText(std::string_view portText)
 {
-    const std::int32_t port = NarrowInt32(ReadNumberLenient(portText)).value_or(0);
+    const std::int32_t port = LeadingInt32(portText).value_or(0);
     return port >= 0 && port <= 65535 ? port : 0;
 }
 

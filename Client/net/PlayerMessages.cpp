@@ -23,18 +23,18 @@ std::string Field(const MessageFields& fields, int n)
 }
 
 // A field of the kind "number": its leading number, rounded, if it fits the width.
-std::optional<std::int16_t> Number16(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<std::int16_t> Number16(const MessageFields& fields, int n)
 {
-    return NarrowInt16(ReadNumberLenient(fields(n)));
+    return LeadingInt16(fields(n));
 }
 
-std::optional<std::int32_t> Number32(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<std::int32_t> Number32(const MessageFields& fields, int n)
 {
-    return NarrowInt32(ReadNumberLenient(fields(n)));
+    return LeadingInt32(fields(n));
 }
 
 // A slot or entry number: a complete number from 1 to 20.
-std::optional<int> SlotField(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<int> SlotField(const MessageFields& fields, int n)
 {
     const auto value = StrictByte(fields(n));
     if (!value || !UserInventory::Contains(*value))
@@ -200,7 +200,7 @@ void HandleAttributes(ProtocolContext& context, std::string_view body)
 
 void HandleLock(ProtocolContext& context, std::string_view body)
 {
-    const auto locked = NarrowByte(ReadNumberLenient(body));
+    const auto locked = LeadingByte(body);
     if (locked && context.world != nullptr)
         context.world->UserLocked = *locked;
 }

@@ -24,23 +24,23 @@ constexpr char Comma = ',';
 constexpr char Dash = '-';
 
 // A field of the kind "integer": the whole text must be a number.
-std::optional<std::int16_t> IntegerField(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<std::int16_t> IntegerField(const MessageFields& fields, int n)
 {
     return StrictInt16(fields(n));
 }
 
 // A field of the kind "number": its leading number, 0 when there is none; nothing when that does not fit.
-std::optional<std::int16_t> NumberField(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<std::int16_t> NumberField(const MessageFields& fields, int n)
 {
-    return NarrowInt16(ReadNumberLenient(fields(n)));
+    return LeadingInt16(fields(n));
 }
 
-std::optional<std::uint8_t> ByteNumberField(const MessageFields& fields, int n)
+VEYRA_ALWAYS_INLINE std::optional<std::uint8_t> ByteNumberField(const MessageFields& fields, int n)
 {
-    return NarrowByte(ReadNumberLenient(fields(n)));
+    return LeadingByte(fields(n));
 }
 
-std::optional<int> CharIndex(std::optional<std::int16_t> index)
+VEYRA_ALWAYS_INLINE std::optional<int> CharIndex(std::optional<std::int16_t> index)
 {
     if (index && CharacterTable::Contains(*index))
         return *index;
@@ -62,7 +62,7 @@ void Send(ProtocolContext& context, const std::string& message)
 
 void HandleSetUserCharacter(ProtocolContext& context, std::string_view body)
 {
-    const auto index = CharIndex(NarrowInt16(ReadNumberLenient(body)));
+    const auto index = CharIndex(LeadingInt16(body));
     if (!index || context.world == nullptr)
         return;
     World& world = *context.world;
@@ -157,7 +157,7 @@ void HandleMapCell(ProtocolContext& context, std::string_view body)
 
 void HandleMapTransferEnd(ProtocolContext& context, std::string_view body)
 {
-    const auto mapNum = NarrowInt16(ReadNumberLenient(body));
+    const auto mapNum = LeadingInt16(body);
     if (!mapNum || context.world == nullptr || context.settings == nullptr)
         return;
     Settings& settings = *context.settings;
@@ -198,7 +198,7 @@ void HandleMakeCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
 {
-    const auto index = CharIndex(NarrowInt16(ReadNumberLenient(body)));
+    const auto index = CharIndex(LeadingInt16(body));
     if (!index || context.world == nullptr)
         return;
     EraseChar(*context.world, *index);
@@ -298,7 +298,7 @@ void HandleAmbientSounds(ProtocolContext& context, std::string_view body)
 
 void HandlePlayWave(ProtocolContext& context, std::string_view body)
 {
-    const auto number = NarrowInt32(ReadNumberLenient(body));
+    const auto number = LeadingInt32(body);
     if (!number || context.audio == nullptr || context.settings == nullptr)
         return;
     PlaySoundNumber(*context.audio, *context.settings, *number);

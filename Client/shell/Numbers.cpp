@@ -104,27 +104,28 @@ std::optional<std::uint8_t> NarrowByte(double value) { return Narrow<std::uint8_
 std::optional<std::int16_t> NarrowInt16(double value) { return Narrow<std::int16_t>(value); }
 std::optional<std::int32_t> NarrowInt32(double value) { return Narrow<std::int32_t>(value); }
 
-std::uint8_t LenientByte(std::string_view text) { return NarrowByte(ReadNumberLenient(text)).value_or(0); }
-std::int16_t LenientInt16(std::string_view text) { return NarrowInt16(ReadNumberLenient(text)).value_or(0); }
-std::int32_t LenientInt32(std::string_view text) { return NarrowInt32(ReadNumberLenient(text)).value_or(0); }
+std::uint8_t LenientByte(std::string_view text) { return LeadingByte(text).value_or(0); }
+std::int16_t LenientInt16(std::string_view text) { return LeadingInt16(text).value_or(0); }
+std::int32_t LenientInt32(std::string_view text) { return LeadingInt32(text).value_or(0); }
 
-std::optional<std::uint8_t> StrictByte(std::string_view text)
+namespace numbers_detail {
+
+std::optional<std::uint8_t> LeadingByte(std::string_view text) { return NarrowByte(ReadNumberLenient(text)); }
+std::optional<std::int16_t> LeadingInt16(std::string_view text) { return NarrowInt16(ReadNumberLenient(text)); }
+std::optional<std::int32_t> LeadingInt32(std::string_view text) { return NarrowInt32(ReadNumberLenient(text)); }
+
+template <typename T>
+std::optional<T> Strict(std::string_view text)
 {
     const auto v = ReadNumberStrict(text);
-    return v ? NarrowByte(*v) : std::nullopt;
+    return v ? Narrow<T>(*v) : std::nullopt;
 }
 
-std::optional<std::int16_t> StrictInt16(std::string_view text)
-{
-    const auto v = ReadNumberStrict(text);
-    return v ? NarrowInt16(*v) : std::nullopt;
-}
+std::optional<std::uint8_t> StrictByte(std::string_view text) { return Strict<std::uint8_t>(text); }
+std::optional<std::int16_t> StrictInt16(std::string_view text) { return Strict<std::int16_t>(text); }
+std::optional<std::int32_t> StrictInt32(std::string_view text) { return Strict<std::int32_t>(text); }
 
-std::optional<std::int32_t> StrictInt32(std::string_view text)
-{
-    const auto v = ReadNumberStrict(text);
-    return v ? NarrowInt32(*v) : std::nullopt;
-}
+} // namespace numbers_detail
 
 std::string SettingNumber(long long value)
 {

@@ -87,6 +87,30 @@ TEST(Dispatcher, RecognisesEachMessageByTheFirstMatchingRow)
     }
 }
 
+// The lookup must give what a scan of the table from the top gives, for every code, the codes' own
+// beginnings, and any continuation, in both map states.
+TEST(Dispatcher, LookupAgreesWithAScanFromTheTop)
+{
+    auto scan = [](std::string_view message, bool changingMap) -> const DispatchRow* {
+        for (const DispatchRow& row : DispatchTable()) {
+            const bool prefix = message.starts_with(row.code);
+            if ((row.rule == MatchRule::Prefix && prefix) || (row.rule == MatchRule::WholeMessage && message == row.code) ||
+                (row.rule == MatchRule::PrefixWhileNotChangingMap && prefix && !changingMap))
+                return &row;
+        }
+        return nullptr;
+    };
+    std::vector<std::string> messages = {"", "\x01", "\xFF", "ZZZ"};
+    for (const DispatchRow& row : DispatchTable())
+        for (std::size_t length = 1; length <= row.code.size(); ++length)
+            for (const char* suffix : {"", "x", "!", "12,3", "M"})
+                messages.push_back(std::string(row.code.substr(0, length)) + suffix);
+    for (const std::string& message : messages)
+        for (const bool changingMap : {false, true})
+            EXPECT_EQ(FindDispatchRow(message, changingMap), scan(message, changingMap))
+                << '"' << message << "\" while changing map: " << changingMap;
+}
+
 TEST(Dispatcher, TableHoldsEveryCodeOnceInTheProtocolOrder)
 {
     const char* order[] = {"UPD", "@",   "%",   "!!",  "!",   "SUI", "SUC", "SSP", "SUP", "SCM", "SMT", "CMT",

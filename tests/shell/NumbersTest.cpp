@@ -56,6 +56,28 @@ TEST(Numbers, NarrowingRefusesWhatDoesNotFit)
     EXPECT_EQ(LenientInt16("70000"), 0);
 }
 
+// Plain whole numbers take a quicker way; whatever the text, the result must be the general reader's.
+TEST(Numbers, OneStepReadersAgreeWithReadingThenNarrowing)
+{
+    const char* texts[] = {"",       "-",      "+",          "0",           "-0",          "+7",
+                           "007",    "12",     "12.",        "12.5",        "2.5",         "3.5",
+                           "-2.5",   " 12",    "12 ",        "12a",         "12,3",        "1e5",
+                           ".5",     "-.5",    "255",        "256",         "-1",          "32767",
+                           "32768",  "-32768", "-32769",     "123456789",   "1234567890",  "2147483647",
+                           "2147483648", "-2147483648", "-2147483649", "0000000000012", "99999999999999999999",
+                           "--1",    "+-1",    "1.5.5",      "\t3"};
+    for (const char* text : texts) {
+        const double lenient = ReadNumberLenient(text);
+        EXPECT_EQ(LeadingByte(text), NarrowByte(lenient)) << '"' << text << '"';
+        EXPECT_EQ(LeadingInt16(text), NarrowInt16(lenient)) << '"' << text << '"';
+        EXPECT_EQ(LeadingInt32(text), NarrowInt32(lenient)) << '"' << text << '"';
+        const auto strict = ReadNumberStrict(text);
+        EXPECT_EQ(StrictByte(text), strict ? NarrowByte(*strict) : std::nullopt) << '"' << text << '"';
+        EXPECT_EQ(StrictInt16(text), strict ? NarrowInt16(*strict) : std::nullopt) << '"' << text << '"';
+        EXPECT_EQ(StrictInt32(text), strict ? NarrowInt32(*strict) : std::nullopt) << '"' << text << '"';
+    }
+}
+
 TEST(Numbers, SettingNumbersCarryOneLeadingBlankWhenNotNegative)
 {
     EXPECT_EQ(SettingNumber(7777), " 7777");
