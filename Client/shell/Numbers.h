@@ -39,24 +39,35 @@ namespace numbers_detail {
 // making up the whole text. They are read here without the detour through a fraction and rounding, in a
 // fixed number of steps, so that numbers of varying length cost no mispredicted branches; and inline, so
 // that the result does not go through memory. Anything else is left to the general readers.
-VEYRA_ALWAYS_INLINE bool PlainWhole(std::string_view text, std::int64_t& value)
+// The digits' value in exactly Steps steps; bad is set when one of them is no digit.
+template <std::size_t Steps>
+VEYRA_ALWAYS_INLINE std::int64_t DigitsValue(std::string_view digits, bool& bad)
 {
-    constexpr std::size_t MaxDigits = 9;
-    const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
-    const bool negative = sign && text[0] == '-';
-    const std::string_view digits = text.substr(sign ? 1 : 0);
-    if (digits.empty() || digits.size() > MaxDigits)
-        return false;
     std::int64_t whole = 0;
-    bool bad = false;
-#pragma GCC unroll 9
-    for (std::size_t k = 0; k < MaxDigits; ++k) {
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < Steps; ++k) {
         const bool inside = k < digits.size();
         const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(digits[inside ? k : 0])) - '0';
         bad |= inside & (digit > 9);
         const std::int64_t next = whole * 10 + static_cast<std::int64_t>(digit);
         whole = inside ? next : whole;
     }
+    return whole;
+}
+
+VEYRA_ALWAYS_INLINE bool PlainWhole(std::string_view text, std::int64_t& value)
+{
+    // Up to four digits (almost every number in a message) in four steps, longer ones in nine.
+    constexpr std::size_t ShortDigits = 4;
+    constexpr std::size_t MaxDigits = 9;
+    const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    const bool negative = sign && text[0] == '-';
+    const std::string_view digits = text.substr(sign ? 1 : 0);
+    if (digits.empty() || digits.size() > MaxDigits)
+        return false;
+    bool bad = false;
+    const std::int64_t whole = digits.size() <= ShortDigits ? DigitsValue<ShortDigits>(digits, bad)
+                                                            : DigitsValue<MaxDigits>(digits, bad);
     value = negative ? -whole : whole;
     return !bad;
 }
