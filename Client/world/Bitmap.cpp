@@ -17,13 +17,20 @@ namespace veyra {
 
 bool LoadBitmapSurface(const std::string& path, Surface& out)
 {
+    std::string fileBuffer;
+    return LoadBitmapSurface(path, out, fileBuffer);
+}
+
+bool LoadBitmapSurface(const std::string& path, Surface& out, std::string& fileBuffer)
+{
     out.Release();
     struct stat st {};
     // Header, the largest palette and four bytes per pixel bound any sheet we accept.
     constexpr long long maxFileBytes = MaxBitmapPixels * 4 + 65536;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > maxFileBytes)
         return false;
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::string& bytes = fileBuffer;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;

@@ -13,5 +13,8 @@ inline constexpr long long MaxBitmapPixels = 16LL * 1024 * 1024;
 
 // False, with out left empty, when the file is missing, is no readable picture, or is too large.
 bool LoadBitmapSurface(const std::string& path, Surface& out);
+// The same, reading the file into the caller's buffer: loading many sheets through one buffer spares
+// the system handing out fresh memory for every file.
+bool LoadBitmapSurface(const std::string& path, Surface& out, std::string& fileBuffer);
 
 } // namespace veyra

@@ -96,10 +96,11 @@ void LoadGrhBitmaps(Graphics& graphics, const std::string& sheetFolder, int last
     graphics.LastGrhFile = lastGrhFile > 0 ? lastGrhFile : 0;
     graphics.GrhSurfaces.clear();
     graphics.GrhSurfaces.resize(static_cast<std::size_t>(graphics.LastGrhFile) + 1);
+    std::string fileBuffer;
     for (int n = 1; n <= graphics.LastGrhFile; ++n) {
         const std::string path = sheetFolder + "Grh" + std::to_string(n) + ".bmp";
         if (FileExists(path, false))
-            LoadBitmapSurface(path, graphics.GrhSurfaces[static_cast<std::size_t>(n)]);
+            LoadBitmapSurface(path, graphics.GrhSurfaces[static_cast<std::size_t>(n)], fileBuffer);
     }
     // A cache entry's surface is made when the entry is first filled: a hundred of them are 16 MB that a
     // start-up would otherwise clear before anything is recoloured.
@@ -129,8 +130,6 @@ GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& 
     world.WalkStepX = 10;
     world.WalkStepY = 5;
     world.Bodies.SetFile(appFolder + "Body.dat");
-    graphics.BackBuffer.Allocate(BackBufferWidth, BackBufferHeight);
-    graphics.View.Allocate(ViewWidth, ViewHeight);
     graphics.Started = true;
 
     const GrhLoadResult grh = LoadGrhTable(world.Grh, appFolder);
@@ -141,6 +140,8 @@ GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& 
 
 void LoadGraphicsSheets(World& world, Graphics& graphics, const std::string& appFolder)
 {
+    graphics.BackBuffer.Allocate(BackBufferWidth, BackBufferHeight);
+    graphics.View.Allocate(ViewWidth, ViewHeight);
     const IniDocument ini = IniDocument::Load(appFolder + "Grh.ini");
     graphics.GrhFolder = NativePath(ini.Get("INIT", "Path"));
     std::string base = appFolder;

@@ -58,8 +58,8 @@ struct GraphicsStart {
 // definitions at appFolder's Body.dat. Fails only when the Grh index cannot be read.
 GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string& appFolder);
 // StartGraphics in two halves, for a start-up that shows a window in between. The first is the part that
-// can fail: the Grh index, the back buffer and the view, the body file. The second reads Grh.ini, every
-// sheet and the recolour ramps; nothing may be drawn before it has run.
+// can fail: the Grh index and the body file. The second makes the back buffer and the view and reads
+// Grh.ini, every sheet and the recolour ramps; nothing may be drawn before it has run.
 GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& appFolder);
 void LoadGraphicsSheets(World& world, Graphics& graphics, const std::string& appFolder);
 void ReleaseGraphics(Graphics& graphics);

@@ -65,10 +65,13 @@ TEST(DeferredStart, GraphicsStartedInTwoHalvesMatchAWholeStart)
     Graphics graphics;
     ASSERT_TRUE(OpenGraphics(*halves, graphics, game).Ok);
     EXPECT_TRUE(graphics.GrhSurfaces.empty()) << "no sheet is read before the dialog";
-    EXPECT_EQ(graphics.BackBuffer.Width, wholeGraphics.BackBuffer.Width) << "the view can be drawn into";
     EXPECT_EQ(halves->Grh.Bytes(), whole->Grh.Bytes());
 
     LoadGraphicsSheets(*halves, graphics, game);
+    EXPECT_EQ(graphics.BackBuffer.Width, wholeGraphics.BackBuffer.Width);
+    EXPECT_EQ(graphics.BackBuffer.Height, wholeGraphics.BackBuffer.Height);
+    EXPECT_EQ(graphics.View.Width, wholeGraphics.View.Width);
+    EXPECT_EQ(graphics.View.Height, wholeGraphics.View.Height);
     ASSERT_EQ(graphics.GrhSurfaces.size(), wholeGraphics.GrhSurfaces.size());
     ASSERT_GT(graphics.GrhSurfaces.size(), 1u);
     for (std::size_t n = 1; n < graphics.GrhSurfaces.size(); ++n) {
