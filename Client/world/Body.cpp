@@ -4,6 +4,7 @@
 #include "world/World.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -42,10 +43,13 @@ void BodyDefinitions::SetFile(std::string path)
 
 void BodyDefinitions::Refresh()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (loaded_ && now - checked_ < FileCheckInterval)
+    // The coarse clock is enough for this and costs a fraction of the precise one.
+    timespec clock{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &clock);
+    const std::int64_t now = static_cast<std::int64_t>(clock.tv_sec) * 1000000000LL + clock.tv_nsec;
+    if (loaded_ && now - checkedNs_ < std::chrono::nanoseconds(FileCheckInterval).count())
         return;
-    checked_ = now;
+    checkedNs_ = now;
     struct stat st {};
     const bool exists = !path_.empty() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const std::int64_t size = exists ? static_cast<std::int64_t>(st.st_size) : -1;

@@ -42,7 +42,7 @@ private:
     bool existed_ = false;
     std::int64_t size_ = -1;
     std::int64_t modified_ = -1;
-    std::chrono::steady_clock::time_point checked_{};
+    std::int64_t checkedNs_ = 0; // monotonic time of the last look at the file
     std::unordered_map<int, BodyGrhs> bodies_;
 };
 
