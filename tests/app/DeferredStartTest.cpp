@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -85,7 +87,9 @@ TEST(DeferredStart, GraphicsStartedInTwoHalvesMatchAWholeStart)
 
 TEST(DeferredStart, BrokenGrhIndexStillFailsBeforeTheDialog)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "veyra-deferred-start-test";
+    // Another build's run of this test may be going on at the same time.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("veyra-deferred-start-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     // Grh.ini and the sheets are there; the index is not.
