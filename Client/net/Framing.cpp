@@ -18,27 +18,6 @@ void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
     buffer.ReceiveRemainder.append(tail);
 }
 
-// Cuts bytes at the terminator, giving each complete message to take(piece, continuesRemainder), and keeps
-// the unterminated tail in the buffer. take only collects: messages are handled after this returns, when
-// the buffer already holds the new tail.
-template <typename Take>
-void CutArrival(ReceiveBuffer& buffer, std::string_view bytes, Take&& take)
-{
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find(MessageTerminator, start);
-        if (end == std::string_view::npos)
-            break;
-        const std::string_view piece = bytes.substr(start, end - start);
-        if (buffer.DiscardingOversized)
-            buffer.DiscardingOversized = false;
-        else
-            take(piece, !buffer.ReceiveRemainder.empty());
-        start = end + 1;
-    }
-    KeepTail(buffer, bytes.substr(start));
-}
-
 } // namespace
 
 std::string_view FieldView(int n, std::string_view text, char separator)
@@ -84,31 +63,50 @@ std::string_view MessageFields::Further(int n) const
 
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages)
 {
-    CutArrival(buffer, bytes, [&](std::string_view piece, bool continues) {
-        if (!continues) {
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find(MessageTerminator, start);
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view piece = bytes.substr(start, end - start);
+        if (buffer.DiscardingOversized) {
+            buffer.DiscardingOversized = false;
+        } else if (buffer.ReceiveRemainder.empty()) {
             messages.emplace_back(piece);
-            return;
+        } else {
+            std::string message = std::move(buffer.ReceiveRemainder);
+            buffer.ReceiveRemainder.clear();
+            message.append(piece);
+            messages.push_back(std::move(message));
         }
-        std::string message = std::move(buffer.ReceiveRemainder);
-        buffer.ReceiveRemainder.clear();
-        message.append(piece);
-        messages.push_back(std::move(message));
-    });
+        start = end + 1;
+    }
+    KeepTail(buffer, bytes.substr(start));
 }
 
-void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string_view>& messages,
-                  std::string& joined)
+ArrivalInPlace CutArrivalInPlace(ReceiveBuffer& buffer, std::string_view bytes, std::string& joined)
 {
-    CutArrival(buffer, bytes, [&](std::string_view piece, bool continues) {
-        if (!continues) {
-            messages.push_back(piece);
-            return;
-        }
+    ArrivalInPlace cut;
+    const std::size_t last = bytes.rfind(MessageTerminator);
+    if (last == std::string_view::npos) {
+        KeepTail(buffer, bytes);
+        return cut;
+    }
+    const std::size_t firstEnd = bytes.find(MessageTerminator);
+    const std::string_view piece = bytes.substr(0, firstEnd);
+    if (buffer.DiscardingOversized) {
+        buffer.DiscardingOversized = false;
+    } else if (buffer.ReceiveRemainder.empty()) {
+        cut.first = piece;
+    } else {
         joined.swap(buffer.ReceiveRemainder);
         buffer.ReceiveRemainder.clear();
         joined.append(piece);
-        messages.push_back(joined);
-    });
+        cut.first = joined;
+    }
+    cut.rest = bytes.substr(firstEnd + 1, last - firstEnd);
+    KeepTail(buffer, bytes.substr(last + 1));
+    return cut;
 }
 
 std::optional<std::string> FrameMessage(std::string_view message)

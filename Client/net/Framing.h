@@ -64,11 +64,15 @@ struct ReceiveBuffer {
 // however many one arrival holds.
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages);
 
-// The same cut without copies: messages become views into bytes, except a message whose start came in an
-// earlier arrival, which is put together in joined (at most one per arrival) and viewed there. The views
-// hold as long as bytes and joined are neither changed nor freed.
-void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string_view>& messages,
-                  std::string& joined);
+// The same cut without copies, for a caller that handles the messages at once: the first complete message
+// (put together in joined when its start came in an earlier arrival; nothing when it belongs to a discarded
+// one) and the bytes of every further complete message, each with its terminator. The buffer already holds
+// the new tail. The views hold as long as bytes and joined are neither changed nor freed.
+struct ArrivalInPlace {
+    std::optional<std::string_view> first;
+    std::string_view rest;
+};
+ArrivalInPlace CutArrivalInPlace(ReceiveBuffer& buffer, std::string_view bytes, std::string& joined);
 
 // The message with its terminator, or nothing when that is longer than MaxFramedLength.
 std::optional<std::string> FrameMessage(std::string_view message);

@@ -3,6 +3,7 @@
 #include "net/Dispatcher.h"
 #include "net/Handshake.h"
 
+#include <vector>
 
 namespace veyra {
 
@@ -30,10 +31,14 @@ void ProtocolSession::OnSocketData(std::string_view bytes)
     // The bytes stay valid until this returns, also while a handler lets a nested arrival in, so the
     // arrival's own messages are handled in place.
     dispatching_ = true;
-    arrival_.clear();
-    SplitArrival(context_.connection->Receive, bytes, arrival_, joined_);
-    for (std::string_view message : arrival_)
-        DispatchServerMessage(context_, message);
+    const ArrivalInPlace cut = CutArrivalInPlace(context_.connection->Receive, bytes, joined_);
+    if (cut.first)
+        DispatchServerMessage(context_, *cut.first);
+    for (std::string_view rest = cut.rest; !rest.empty();) {
+        const std::size_t end = rest.find(MessageTerminator);
+        DispatchServerMessage(context_, rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
     while (!pending_.empty()) {
         const std::string message = std::move(pending_.front());
         pending_.pop_front();

@@ -6,7 +6,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace veyra {
 
@@ -25,8 +24,7 @@ private:
     // it returns; those messages are copied here and handled after the rest of the outer arrival, in order.
     std::deque<std::string> pending_;
     bool dispatching_ = false;
-    // The outer arrival's messages, viewed where they lie; reused from arrival to arrival.
-    std::vector<std::string_view> arrival_;
+    // The outer arrival's first message when it began in an earlier arrival.
     std::string joined_;
 };
 

@@ -79,14 +79,16 @@ TEST(SplitArrival, ArrivalsBecomeMessagesInOrder)
         EXPECT_EQ(messages, c.messages) << c.name;
         EXPECT_EQ(buffer.ReceiveRemainder, c.remainder) << c.name;
 
-        // The same through views, each arrival's messages taken before the next arrives.
+        // The same left in place, each arrival's messages taken before the next arrives.
         ReceiveBuffer viewBuffer;
         std::string joined;
         std::vector<std::string> taken;
         for (const std::string& arrival : c.arrivals) {
-            std::vector<std::string_view> views;
-            SplitArrival(viewBuffer, arrival, views, joined);
-            taken.insert(taken.end(), views.begin(), views.end());
+            const ArrivalInPlace cut = CutArrivalInPlace(viewBuffer, arrival, joined);
+            if (cut.first)
+                taken.emplace_back(*cut.first);
+            for (std::string_view rest = cut.rest; !rest.empty(); rest.remove_prefix(rest.find(MessageTerminator) + 1))
+                taken.emplace_back(rest.substr(0, rest.find(MessageTerminator)));
         }
         EXPECT_EQ(taken, c.messages) << c.name << " (views)";
         EXPECT_EQ(viewBuffer.ReceiveRemainder, c.remainder) << c.name << " (views)";

@@ -3,6 +3,7 @@
 // and one session the way the client wires them: the world, settings, protocol and sound state, the
 // connection, the player and the running flags. For programs that push server bytes through the whole
 // receive path without windows: the load test, the dispatch benchmark and the net fuzz target.
+#include "app/LargeTable.h"
 #include "audio/Audio.h"
 #include "net/ClientUi.h"
 #include "net/Protocol.h"
@@ -78,8 +79,8 @@ struct ClientCore {
     }
 
     QuietUi quietUi;
-    // On the heap: the grid and the character table are far too big for a stack.
-    std::unique_ptr<World> world = std::make_unique<World>();
+    // On the heap, as the client holds it: the grid and the character table are far too big for a stack.
+    LargeTablePtr<World> world = MakeLargeTable<World>();
     Settings settings;
     ProtocolState protocol;
     Audio audio;
