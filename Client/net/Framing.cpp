@@ -1,5 +1,8 @@
 #include "net/Framing.h"
 
+#include <bit>
+#include <cstring>
+
 namespace veyra {
 
 namespace {
@@ -42,23 +45,25 @@ std::string ReadField(int n, std::string_view text, char separator)
 
 MessageFields::MessageFields(std::string_view text, char separator) : text_(text), separator_(separator)
 {
-    // Every character is stored as a candidate place and only a separator moves on, so fields of varying
-    // length cost no mispredicted branch per separator.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        separators_[count_] = i;
-        count_ += text[i] == separator ? 1 : 0;
-        if (count_ == Kept) {
-            rest_ = i + 1;
-            return;
-        }
+    const std::size_t window = text.size() < Window ? text.size() : Window;
+    std::uint64_t separators = 0;
+    std::size_t i = 0;
+    // Eight characters at a time: a byte of the word that equals the separator becomes one bit (the first
+    // character is the lowest byte of the word).
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
+    for (; i + 8 <= window; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t x = word ^ pattern;                       // zero where a separator is
+        const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7); // 0x80 in exactly those bytes
+        const std::uint64_t bits = ((zero >> 7) * 0x0102040810204080ULL) >> 56;
+        separators |= bits << i;
     }
-}
-
-std::string_view MessageFields::Further(int n) const
-{
-    if (n < 1 || rest_ == std::string_view::npos)
-        return {};
-    return FieldView(n - Kept, text_.substr(rest_), separator_);
+    for (; i < window; ++i)
+        separators |= static_cast<std::uint64_t>(text[i] == separator) << i;
+    separators_ = separators;
 }
 
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages)

@@ -2,7 +2,9 @@
 // The wire format of the connection: every message in both directions is a short text of 8-bit
 // characters ended by the character with code 1. This layer turns received bytes into messages and
 // messages into bytes; it never touches a socket.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,30 +26,36 @@ inline constexpr std::size_t MaxReceiveRemainder = 64 * 1024;
 std::string ReadField(int n, std::string_view text, char separator);
 std::string_view FieldView(int n, std::string_view text, char separator);
 
-// The fields of one message, cut in a single pass: field n is what ReadField(n, ...) gives, as a view into
-// the text, which must outlive this.
+// The fields of one message: field n is what ReadField(n, ...) gives, as a view into the text, which must
+// outlive this. The separators among the first 64 characters are found in one pass without a branch per
+// character and kept as the bits of one number; a field that runs past them is found by a plain scan.
 class MessageFields {
 public:
     MessageFields(std::string_view text, char separator);
     std::string_view operator()(int n) const
     {
-        if (n < 1 || n > count_ + 1 || n > Kept)
-            return Further(n);
-        const std::size_t start = n == 1 ? 0 : separators_[n - 2] + 1;
-        const std::size_t end = n <= count_ ? separators_[n - 1] : text_.size();
-        return {text_.data() + start, end - start};
+        if (n < 1)
+            return {};
+        std::uint64_t rest = separators_;
+        std::size_t start = 0;
+        if (n > 1) {
+            for (int k = 2; k < n && rest != 0; ++k)
+                rest &= rest - 1;
+            if (rest == 0)
+                return text_.size() <= Window ? std::string_view() : FieldView(n, text_, separator_);
+            start = static_cast<std::size_t>(std::countr_zero(rest)) + 1;
+            rest &= rest - 1;
+        }
+        if (rest != 0)
+            return text_.substr(start, static_cast<std::size_t>(std::countr_zero(rest)) - start);
+        return text_.size() <= Window ? text_.substr(start) : FieldView(n, text_, separator_);
     }
 
 private:
-    std::string_view Further(int n) const;
-
-    // No message has more fields than this; a field further on is found by a scan from the last kept one.
-    static constexpr int Kept = 12;
+    static constexpr std::size_t Window = 64;
     std::string_view text_;
     char separator_;
-    int count_ = 0;                // separators found, at most Kept
-    std::size_t separators_[Kept]; // NOLINT: their places, set as far as count_
-    std::size_t rest_ = std::string_view::npos; // where the field after the last kept one starts
+    std::uint64_t separators_ = 0; // bit i: character i is a separator
 };
 
 // The receive side of one connection: the characters after the last terminator wait here for the rest

@@ -56,11 +56,8 @@ double ThreadNs()
     return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
-// Everything the handlers reach is fresh for each pass, so that every pass handles the same messages.
-double RunOurs(const std::string& folder)
+double RunOurs(test::ClientCore& core)
 {
-    test::ClientCore core(folder);
-    soak::PrepareWorld(*core.world, folder);
     const double start = ThreadNs();
     for (std::string_view arrival : setup->arrivals)
         core.session.OnSocketData(arrival);
@@ -105,14 +102,27 @@ double Median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Both sides take turns within each iteration, so that a noisy neighbour slows both alike.
+// Both sides take turns within each iteration, so that a noisy neighbour slows both alike. Whichever
+// runs second finds part of the stream still in the caches from the first, so the order alternates.
 void BM_DispatchAlternating(benchmark::State& state)
 {
     const double count = static_cast<double>(setup->stream.expected.size());
+    std::size_t iteration = 0;
     for (auto _ : state) {
-        const double ours = RunOurs(setup->folder) / count;
+        // Everything the handlers reach is fresh for each pass, so that every pass handles the same
+        // messages. Made before either side runs: building it sweeps the caches.
+        test::ClientCore core(setup->folder);
+        soak::PrepareWorld(*core.world, setup->folder);
         std::size_t split = 0;
-        const double reference = RunSplitLoop(split) / count;
+        double ours = 0;
+        double reference = 0;
+        if (iteration++ % 2 == 0) {
+            ours = RunOurs(core) / count;
+            reference = RunSplitLoop(split) / count;
+        } else {
+            reference = RunSplitLoop(split) / count;
+            ours = RunOurs(core) / count;
+        }
         if (split != setup->stream.expected.size())
             state.SkipWithError("the split loop counted another number of messages");
         setup->oursNs.push_back(ours);
@@ -122,7 +132,7 @@ void BM_DispatchAlternating(benchmark::State& state)
     state.counters["ours_ns_per_msg"] = Median(setup->oursNs);
     state.counters["split_ns_per_msg"] = Median(setup->splitNs);
 }
-BENCHMARK(BM_DispatchAlternating)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_DispatchAlternating)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 
 } // namespace
 

@@ -43,6 +43,19 @@ TEST(ReadField, Cases)
         {15, "1,2,3,4,5,6,7,8,9,10,11,12,13,14", ',', ""},
         {13, "1,2,3,4,5,6,7,8,9,10,11,12", ',', ""},
         {13, "1,2,3,4,5,6,7,8,9,10,11,12,", ',', ""},
+        // Long messages: fields before, across and after the 64th character.
+        {2, std::string(60, 'a') + ",b,c", ',', "b"},
+        {3, std::string(60, 'a') + ",b,c", ',', "c"},
+        {1, std::string(70, 'a') + ",b", ',', std::string(70, 'a')},
+        {2, std::string(70, 'a') + ",b", ',', "b"},
+        {3, std::string(70, 'a') + ",b", ',', ""},
+        {2, "x," + std::string(70, 'a') + ",b", ',', std::string(70, 'a')},
+        {3, "x," + std::string(70, 'a') + ",b", ',', "b"},
+        {2, std::string(63, 'a') + ",b", ',', "b"},
+        {2, std::string(64, 'a') + ",b", ',', "b"},
+        {1, std::string(64, 'a'), ',', std::string(64, 'a')},
+        {2, std::string(64, 'a'), ',', ""},
+        {2, std::string(65, 'a'), ',', ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadField(c.n, c.text, c.separator), c.expected) << c.n << " of \"" << c.text << "\"";
