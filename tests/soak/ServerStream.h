@@ -9,7 +9,7 @@
 // cell or value is touched twice inside one window, so when the chat line reaches the windows (the
 // checker below stands in for them) every message of the window can be checked on its own, in whatever
 // arrivals the bytes came.
-#include "net/ClientUi.h"
+#include "ClientCore.h"
 
 #include <array>
 #include <cstddef>
@@ -103,7 +103,7 @@ inline constexpr int StreamBodies = 6;
 void PrepareWorld(World& world, const std::string& folder);
 
 // Stands in for the windows and checks every window of the stream when its chat line arrives.
-class StreamChecker : public ClientUi {
+class StreamChecker : public test::QuietUi {
 public:
     StreamChecker(const StreamData& stream, const World& world, const ProtocolState& protocol, const Audio& audio,
                   const Player& player);
@@ -121,14 +121,6 @@ public:
     void AppendChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                         bool bold) override;
     void SetMapName(const std::string& name) override;
-    void SetDownloadLabelText(const std::string&) override {}
-    void SetDownloadLabelVisible(bool) override {}
-    void SetMotdText(const std::string&) override {}
-    void UnloadConnectDialog() override {}
-    void UnloadNewCharDialog() override {}
-    void ShowMainWindow() override {}
-    void ShowMotdWindow() override {}
-    void ResetConnectPointers() override {}
     void UpdateInventorySlotDisplay(int slot, int selectIt) override;
     void RefreshEquipmentLists() override;
     void SetQuickUseChoices(const std::array<int, 4>& choices) override;
