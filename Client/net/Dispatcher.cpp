@@ -4,6 +4,8 @@
 #include "net/PlayerMessages.h"
 #include "net/WorldMessages.h"
 
+#include "shell/Inline.h"
+
 #include <array>
 #include <cstdint>
 
@@ -142,6 +144,43 @@ bool Matches(const DispatchRow& row, std::string_view message, bool changingMap)
     return (!whole | (message.size() == row.code.size())) & !(held & changingMap);
 }
 
+// No three-character code starts with a character that starts a shorter one, so a message is either
+// among the few that can only match a one- or two-character code, or it can only match the one
+// three-character code its first three characters make.
+constexpr bool ShortAndLongApart()
+{
+    for (const DispatchRow& row : Table)
+        if (row.code.size() == LongestCode && Codes.shortStart[static_cast<unsigned char>(row.code[0])])
+            return false;
+    return true;
+}
+static_assert(ShortAndLongApart());
+
+VEYRA_ALWAYS_INLINE const DispatchRow* FindRow(std::string_view message, bool changingMap)
+{
+    if (message.empty())
+        return nullptr;
+    if (Codes.shortStart[static_cast<unsigned char>(message[0])]) {
+        std::size_t first = NoRow;
+        if (const std::uint8_t one = Codes.one[static_cast<unsigned char>(message[0])];
+            one != 0 && Matches(Table[one - 1u], message, changingMap))
+            first = one - 1u;
+        if (message.size() >= 2)
+            for (std::size_t i = 0; i < Codes.twoCount; ++i) {
+                const std::size_t r = Codes.two[i];
+                if (r < first && Key(message, 2) == Key(Table[r].code, 2) && Matches(Table[r], message, changingMap))
+                    first = r;
+            }
+        return first < NoRow ? &Table[first] : nullptr;
+    }
+    if (message.size() < LongestCode)
+        return nullptr;
+    const std::uint32_t key = Key(message, LongestCode);
+    const std::size_t slot = SlotOf(key, Codes.multiplier);
+    const std::size_t r = Codes.threeRow[slot] - 1u; // an empty slot's key is 0, which no message makes
+    return Codes.threeKey[slot] == key && Matches(Table[r], message, changingMap) ? &Table[r] : nullptr;
+}
+
 } // namespace
 
 std::span<const DispatchRow> DispatchTable()
@@ -151,34 +190,13 @@ std::span<const DispatchRow> DispatchTable()
 
 const DispatchRow* FindDispatchRow(std::string_view message, bool changingMap)
 {
-    if (message.empty())
-        return nullptr;
-    std::size_t first = NoRow;
-    auto consider = [&](std::size_t r) {
-        if (r < first && Matches(Table[r], message, changingMap))
-            first = r;
-    };
-    if (Codes.shortStart[static_cast<unsigned char>(message[0])]) {
-        if (const std::uint8_t one = Codes.one[static_cast<unsigned char>(message[0])]; one != 0)
-            consider(one - 1u);
-        if (message.size() >= 2)
-            for (std::size_t i = 0; i < Codes.twoCount; ++i)
-                if (Key(message, 2) == Key(Table[Codes.two[i]].code, 2))
-                    consider(Codes.two[i]);
-    }
-    if (message.size() >= LongestCode) {
-        const std::uint32_t key = Key(message, LongestCode);
-        const std::size_t slot = SlotOf(key, Codes.multiplier);
-        if (Codes.threeRow[slot] != 0 && Codes.threeKey[slot] == key)
-            consider(Codes.threeRow[slot] - 1u);
-    }
-    return first < NoRow ? &Table[first] : nullptr;
+    return FindRow(message, changingMap);
 }
 
 void DispatchServerMessage(ProtocolContext& context, std::string_view message)
 {
     const bool changingMap = context.protocol != nullptr && context.protocol->ChangingMap;
-    if (const DispatchRow* row = FindDispatchRow(message, changingMap))
+    if (const DispatchRow* row = FindRow(message, changingMap))
         row->handler(context, message.substr(row->code.size()));
 }
 

@@ -3,9 +3,86 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace veyra {
 
 namespace {
+
+constexpr std::size_t MaskWidth = 64;
+
+// One bit per character of an eight-character word that equals the pattern's byte (the first character is
+// the lowest byte of the word), without a branch per character.
+std::uint64_t WordBits(std::uint64_t word, std::uint64_t pattern)
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = word ^ pattern;                       // zero where the character is
+    const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7); // 0x80 in exactly those bytes
+    return ((zero >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+std::uint64_t LoadWord(const char* at)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+#if defined(__x86_64__)
+// A masked load reads only the characters it is asked for, so the text's end needs no special case.
+__attribute__((target("avx512bw,bmi2"))) std::uint64_t CharacterBitsAvx512(const char* text, std::size_t size, char c)
+{
+    const __mmask64 inside = _bzhi_u64(~0ULL, static_cast<unsigned>(size));
+    const __m512i bytes = _mm512_maskz_loadu_epi8(inside, text);
+    return _mm512_mask_cmpeq_epi8_mask(inside, bytes, _mm512_set1_epi8(c));
+}
+
+bool HasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
+// Whole words from the start, then one word that ends with the text's last character, overlapping the
+// words before it: no character outside the text is read, and no character is looked at one by one
+// unless the text is shorter than a word.
+std::uint64_t CharacterBitsWords(const char* text, std::size_t size, char c)
+{
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    if (size < 8) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            bits |= static_cast<std::uint64_t>(text[i] == c) << i;
+        return bits;
+    }
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+        bits |= WordBits(LoadWord(text + i), pattern) << i;
+    if (i < size)
+        bits |= WordBits(LoadWord(text + size - 8), pattern) << (size - 8);
+    return bits;
+}
+
+using CharacterBitsKernel = std::uint64_t (*)(const char*, std::size_t, char);
+
+CharacterBitsKernel WidestKernel()
+{
+#if defined(__x86_64__)
+    if (HasAvx512())
+        return CharacterBitsAvx512;
+#endif
+    return CharacterBitsWords;
+}
+
+// The portable kernel until start-up has looked at the processor, so that nothing run before that finds
+// no kernel.
+CharacterBitsKernel ActiveKernel = CharacterBitsWords;
+const bool KernelChosen = (ActiveKernel = WidestKernel(), true);
 
 // Keeps an unterminated tail for the next arrival, or starts discarding when it has grown too long.
 void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
@@ -22,6 +99,29 @@ void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
 }
 
 } // namespace
+
+std::uint64_t CharacterBits(std::string_view text, char c)
+{
+    return ActiveKernel(text.data(), text.size() < MaskWidth ? text.size() : MaskWidth, c);
+}
+
+namespace framing_detail {
+
+std::uint64_t CharacterBitsPortable(std::string_view text, char c)
+{
+    return CharacterBitsWords(text.data(), text.size() < MaskWidth ? text.size() : MaskWidth, c);
+}
+
+std::optional<std::uint64_t> CharacterBitsWide(std::string_view text, char c)
+{
+#if defined(__x86_64__)
+    if (HasAvx512())
+        return CharacterBitsAvx512(text.data(), text.size() < MaskWidth ? text.size() : MaskWidth, c);
+#endif
+    return std::nullopt;
+}
+
+} // namespace framing_detail
 
 std::string_view FieldView(int n, std::string_view text, char separator)
 {
@@ -43,27 +143,9 @@ std::string ReadField(int n, std::string_view text, char separator)
     return std::string(FieldView(n, text, separator));
 }
 
-MessageFields::MessageFields(std::string_view text, char separator) : text_(text), separator_(separator)
+MessageFields::MessageFields(std::string_view text, char separator)
+    : text_(text), separator_(separator), separators_(CharacterBits(text, separator))
 {
-    const std::size_t window = text.size() < Window ? text.size() : Window;
-    std::uint64_t separators = 0;
-    std::size_t i = 0;
-    // Eight characters at a time: a byte of the word that equals the separator becomes one bit (the first
-    // character is the lowest byte of the word).
-    static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
-    for (; i + 8 <= window; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        const std::uint64_t x = word ^ pattern;                       // zero where a separator is
-        const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7); // 0x80 in exactly those bytes
-        const std::uint64_t bits = ((zero >> 7) * 0x0102040810204080ULL) >> 56;
-        separators |= bits << i;
-    }
-    for (; i < window; ++i)
-        separators |= static_cast<std::uint64_t>(text[i] == separator) << i;
-    separators_ = separators;
 }
 
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages)

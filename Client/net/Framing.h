@@ -21,14 +21,39 @@ inline constexpr std::size_t MaxFramedLength = 300;
 // or hostile stream and is thrown away together with the rest of that message.
 inline constexpr std::size_t MaxReceiveRemainder = 64 * 1024;
 
+// Bit i is set when text[i] is c, for the first 64 characters of the text; the rest is not looked at.
+// Uses the widest kernel the processor has: every one reads only the text's own characters.
+std::uint64_t CharacterBits(std::string_view text, char c);
+namespace framing_detail {
+std::uint64_t CharacterBitsPortable(std::string_view text, char c);
+// Nothing when the processor cannot run it.
+std::optional<std::uint64_t> CharacterBitsWide(std::string_view text, char c);
+} // namespace framing_detail
+
+// Calls handle with every message that the bytes hold, each without its terminator, in order. The bytes
+// must end with a terminator (an arrival's complete messages, as CutArrivalInPlace gives them). The bytes
+// are looked at 64 at a time rather than searched once per message.
+template <typename Handle>
+void ForEachMessage(std::string_view bytes, Handle&& handle)
+{
+    std::size_t start = 0;
+    for (std::size_t block = 0; block < bytes.size(); block += 64) {
+        for (std::uint64_t ends = CharacterBits(bytes.substr(block), MessageTerminator); ends != 0; ends &= ends - 1) {
+            const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
+            handle(bytes.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+}
+
 // Field n (counting from 1) of the text, fields separated by the given character. A field that does not
 // exist (n below 1, or beyond the last separator plus one) is the empty text.
 std::string ReadField(int n, std::string_view text, char separator);
 std::string_view FieldView(int n, std::string_view text, char separator);
 
 // The fields of one message: field n is what ReadField(n, ...) gives, as a view into the text, which must
-// outlive this. The separators among the first 64 characters are found in one pass without a branch per
-// character and kept as the bits of one number; a field that runs past them is found by a plain scan.
+// outlive this. The separators among the first 64 characters are found in one pass (CharacterBits) and
+// kept as the bits of one number; a field that runs past them is found by a plain scan.
 class MessageFields {
 public:
     MessageFields(std::string_view text, char separator);
@@ -36,19 +61,22 @@ public:
     {
         if (n < 1)
             return {};
+        // Drop the separators before the field's own: clearing the lowest bit of nothing leaves nothing,
+        // so this takes the same steps whether or not there are that many.
         std::uint64_t rest = separators_;
+        for (int k = 2; k < n; ++k)
+            rest &= rest - 1;
         std::size_t start = 0;
         if (n > 1) {
-            for (int k = 2; k < n && rest != 0; ++k)
-                rest &= rest - 1;
             if (rest == 0)
                 return text_.size() <= Window ? std::string_view() : FieldView(n, text_, separator_);
             start = static_cast<std::size_t>(std::countr_zero(rest)) + 1;
             rest &= rest - 1;
         }
         if (rest != 0)
-            return text_.substr(start, static_cast<std::size_t>(std::countr_zero(rest)) - start);
-        return text_.size() <= Window ? text_.substr(start) : FieldView(n, text_, separator_);
+            return {text_.data() + start, static_cast<std::size_t>(std::countr_zero(rest)) - start};
+        return text_.size() <= Window ? std::string_view(text_.data() + start, text_.size() - start)
+                                      : FieldView(n, text_, separator_);
     }
 
 private:

@@ -34,11 +34,7 @@ void ProtocolSession::OnSocketData(std::string_view bytes)
     const ArrivalInPlace cut = CutArrivalInPlace(context_.connection->Receive, bytes, joined_);
     if (cut.first)
         DispatchServerMessage(context_, *cut.first);
-    for (std::string_view rest = cut.rest; !rest.empty();) {
-        const std::size_t end = rest.find(MessageTerminator);
-        DispatchServerMessage(context_, rest.substr(0, end));
-        rest.remove_prefix(end + 1);
-    }
+    ForEachMessage(cut.rest, [this](std::string_view message) { DispatchServerMessage(context_, message); });
     while (!pending_.empty()) {
         const std::string message = std::move(pending_.front());
         pending_.pop_front();

@@ -1,7 +1,11 @@
 #pragma once
 // Numbers travel and are stored as decimal text. Every reader of a number in a message, a settings file
 // or a data file goes through these helpers, so that rounding and range checks are the same everywhere.
+#include "shell/Inline.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,47 +33,63 @@ std::uint8_t LenientByte(std::string_view text);
 std::int16_t LenientInt16(std::string_view text);
 std::int32_t LenientInt32(std::string_view text);
 
-// For the small readers of message fields: a result that returns through a call is put together in memory
-// and read back at once, which stalls; inlined, it stays in registers.
-#define VEYRA_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 namespace numbers_detail {
 
-// Most numbers that travel are plain whole numbers ("-12", "305"): an optional sign and one to nine digits
-// making up the whole text. They are read here without the detour through a fraction and rounding, in a
-// fixed number of steps, so that numbers of varying length cost no mispredicted branches; and inline, so
-// that the result does not go through memory. Anything else is left to the general readers.
-// The digits' value in exactly Steps steps; bad is set when one of them is no digit.
-template <std::size_t Steps>
-VEYRA_ALWAYS_INLINE std::int64_t DigitsValue(std::string_view digits, bool& bad)
+// Most numbers that travel are plain whole numbers ("-12", "305"): an optional sign and one to eight
+// digits making up the whole text. They are read here as one word, all digits at once, without the detour
+// through a fraction and rounding and without a branch per digit; and inline, so that the result does not
+// go through memory. Anything else is left to the general readers.
+
+// The characters of a text of 1 to 8 characters as one word, the first in the lowest byte, the bytes above
+// the text zero. Reads only the text's own characters.
+VEYRA_ALWAYS_INLINE std::uint64_t LoadShortText(const char* text, std::size_t size)
 {
-    std::int64_t whole = 0;
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < Steps; ++k) {
-        const bool inside = k < digits.size();
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(digits[inside ? k : 0])) - '0';
-        bad |= inside & (digit > 9);
-        const std::int64_t next = whole * 10 + static_cast<std::int64_t>(digit);
-        whole = inside ? next : whole;
+    if (size >= 4) {
+        // Two four-character loads, the second ending with the text: where they overlap they agree.
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, text, sizeof low);
+        std::memcpy(&high, text + size - 4, sizeof high);
+        return static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << (8 * (size - 4)));
     }
-    return whole;
+    // One to three characters: the first, the middle and the last cover them all.
+    const auto at = [text](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
+    return at(0) | (at(size / 2) << (8 * (size / 2))) | (at(size - 1) << (8 * (size - 1)));
 }
 
 VEYRA_ALWAYS_INLINE bool PlainWhole(std::string_view text, std::int64_t& value)
 {
-    // Up to four digits (almost every number in a message) in four steps, longer ones in nine.
-    constexpr std::size_t ShortDigits = 4;
-    constexpr std::size_t MaxDigits = 9;
+    constexpr std::size_t MaxDigits = 8;
     const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
     const bool negative = sign && text[0] == '-';
-    const std::string_view digits = text.substr(sign ? 1 : 0);
-    if (digits.empty() || digits.size() > MaxDigits)
+    const std::size_t count = text.size() - (sign ? 1 : 0);
+    if (count == 0 || count > MaxDigits)
         return false;
-    bool bad = false;
-    const std::int64_t whole = digits.size() <= ShortDigits ? DigitsValue<ShortDigits>(digits, bad)
-                                                            : DigitsValue<MaxDigits>(digits, bad);
+    const std::uint64_t word = LoadShortText(text.data() + (sign ? 1 : 0), count);
+    // A byte is a digit when neither adding 0x46 nor taking 0x30 from it sets its top bit. Carries and
+    // borrows only start at a byte that is no digit, so the first such byte is always caught.
+    const std::uint64_t inText = ~0ULL >> (64 - 8 * count);
+    const std::uint64_t outside = ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    if ((outside & inText) != 0)
+        return false;
+    // Right-align the digits under leading zeros, then add neighbours pairwise: 2, 4, then 8 digits. Up
+    // to four digits (almost every number in a message) fit half a word and take two steps.
+    std::int64_t whole = 0;
+    if (count <= 4) {
+        std::uint32_t v = static_cast<std::uint32_t>(word) << (32 - 8 * count);
+        v = ((v & 0x0F0F0F0Fu) * 2561u) >> 8;
+        v = ((v & 0x00FF00FFu) * 6553601u) >> 16;
+        whole = static_cast<std::int64_t>(v);
+    } else {
+        std::uint64_t v = word << (64 - 8 * count);
+        v = ((v & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+        v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+        v = ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+        whole = static_cast<std::int64_t>(v);
+    }
     value = negative ? -whole : whole;
-    return !bad;
+    return true;
 }
 
 // The general readers, for everything that is not a plain whole number.

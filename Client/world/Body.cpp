@@ -17,21 +17,11 @@ namespace {
 constexpr std::array<const char*, 10> ActionWords = {"Walk", "Pickup", "Manip", "Hit", "Die",
                                                     "Sit",  "Stand",  "Shoot", "Fist", "PSI"};
 
-HeadingSet& SetForWord(CharacterSlot& slot, int word)
-{
-    switch (word) {
-    case 0: return slot.Walk;
-    case 1: return slot.Pickup;
-    case 2: return slot.Manip;
-    case 3: return slot.Hit;
-    case 4: return slot.Die;
-    case 5: return slot.Sit;
-    case 6: return slot.Stand;
-    case 7: return slot.Shoot;
-    case 8: return slot.Fist;
-    default: return slot.PSI;
-    }
-}
+// The slot's set for each word, in the same order.
+constexpr std::array<HeadingSet CharacterSlot::*, ActionWords.size()> SetsByWord = {
+    &CharacterSlot::Walk, &CharacterSlot::Pickup, &CharacterSlot::Manip, &CharacterSlot::Hit,
+    &CharacterSlot::Die,  &CharacterSlot::Sit,    &CharacterSlot::Stand, &CharacterSlot::Shoot,
+    &CharacterSlot::Fist, &CharacterSlot::PSI};
 
 } // namespace
 
@@ -94,12 +84,13 @@ void SetCharBody(World& world, int charIndex, int bodyNum, const ColourCodeText&
         return;
     CharacterSlot& slot = world.Chars[charIndex];
     const BodyGrhs& grhs = world.Bodies.Grhs(bodyNum);
-    for (int h = 1; h <= 6; ++h) {
-        for (int word = 0; word < static_cast<int>(ActionWords.size()); ++word) {
-            const std::int16_t grh = grhs[static_cast<std::size_t>((h - 1) * 10 + word)];
+    for (std::size_t word = 0; word < ActionWords.size(); ++word) {
+        HeadingSet& set = slot.*SetsByWord[word];
+        for (int h = 1; h <= 6; ++h) {
+            const std::int16_t grh = grhs[static_cast<std::size_t>(h - 1) * ActionWords.size() + word];
             // A key the body does not give keeps the previous body's graphic.
             if (grh > 0)
-                InitGrhAnim(SetForWord(slot, word)[h], world.Grh, grh, colourCode, 0);
+                InitGrhAnim(set[h], world.Grh, grh, colourCode, 0);
         }
     }
 }

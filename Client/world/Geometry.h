@@ -5,8 +5,6 @@
 
 namespace veyra {
 
-struct World;
-
 struct HeadingDelta {
     int Dx = 0;
     int Dy = 0;
@@ -19,9 +17,19 @@ WorldPos StepPos(int heading, WorldPos pos);
 HeadingDelta HeadingOffset(int heading, int x);
 // The heading of a step from one position toward another: only the signs of the differences count, so a
 // target east or west on the same row gives north-east or north-west. 0 for equal positions.
-Heading HeadingToward(WorldPos from, WorldPos to);
-// Inside the legal band, not blocked (only 1 blocks) and nobody standing there.
-bool IsLegalPos(const World& world, int x, int y);
+// Looked up rather than branched on: a server's moves come in every direction in no order.
+inline Heading HeadingToward(WorldPos from, WorldPos to)
+{
+    // By the signs of the column and row differences (from minus to), each shifted up by one.
+    constexpr Heading BySigns[3][3] = {
+        {HeadingSouthEast, HeadingNorthEast, HeadingNorthEast}, // the target lies east
+        {HeadingSouth, 0, HeadingNorth},                        // the same column
+        {HeadingSouthWest, HeadingNorthWest, HeadingNorthWest}, // the target lies west
+    };
+    const int dx = (from.X > to.X) - (from.X < to.X);
+    const int dy = (from.Y > to.Y) - (from.Y < to.Y);
+    return BySigns[dx + 1][dy + 1];
+}
 
 // Top-left of a cell's 50 x 50 box in the back buffer, for view column c and view row r.
 inline constexpr int PixelX(int viewColumn) { return 50 * viewColumn; }

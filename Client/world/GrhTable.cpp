@@ -146,21 +146,6 @@ GrhLoadResult LoadGrhTable(GrhTable& table, const std::string& appFolder)
     return ParseGrhData(table, bytes, lastGrh);
 }
 
-void InitGrhAnim(GrhAnim& anim, const GrhTable& table, std::int16_t grhIndex, ColourCodeText colourCode,
-                 std::uint8_t startMode)
-{
-    anim.GrhIndex = grhIndex;
-    anim.ColourCode = colourCode;
-    const GrhEntry* e = table.Find(grhIndex);
-    if (startMode == 2)
-        startMode = (e != nullptr && e->NumFrames > 1) ? 1 : 0;
-    // Only 1 makes a record advance; any other mode is "not started".
-    anim.Started = startMode == 1 ? 1 : 0;
-    anim.FrameCounter = 1;
-    // The counter is a byte: speeds above 255 run at 255.
-    anim.SpeedCounter = e != nullptr ? static_cast<std::uint8_t>(std::clamp<int>(e->Speed, 0, 255)) : 0;
-}
-
 void AdvanceGrhAnim(GrhAnim& anim, const GrhTable& table)
 {
     if (anim.GrhIndex <= 0 || anim.Started != 1 || anim.SpeedCounter == 0)

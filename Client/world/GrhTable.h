@@ -3,6 +3,7 @@
 // sheet) or an animation (a list of still Grhs shown in turn).
 #include "world/Types.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -56,9 +57,22 @@ GrhLoadResult LoadGrhTable(GrhTable& table, const std::string& appFolder);
 // The same on the bytes of a Grh.dat, for a table of lastGrh entries.
 GrhLoadResult ParseGrhData(GrhTable& table, std::string_view bytes, int lastGrh);
 
-// startMode 0: not started; 1: started; 2: started exactly when the Grh is an animation.
-void InitGrhAnim(GrhAnim& anim, const GrhTable& table, std::int16_t grhIndex, ColourCodeText colourCode,
-                 std::uint8_t startMode);
+// startMode 0: not started; 1: started; 2: started exactly when the Grh is an animation. Inline: a new
+// character's body sets sixty of these at once.
+inline void InitGrhAnim(GrhAnim& anim, const GrhTable& table, std::int16_t grhIndex, ColourCodeText colourCode,
+                        std::uint8_t startMode)
+{
+    anim.GrhIndex = grhIndex;
+    anim.ColourCode = colourCode;
+    const GrhEntry* e = table.Find(grhIndex);
+    if (startMode == 2)
+        startMode = (e != nullptr && e->NumFrames > 1) ? 1 : 0;
+    // Only 1 makes a record advance; any other mode is "not started".
+    anim.Started = startMode == 1 ? 1 : 0;
+    anim.FrameCounter = 1;
+    // The counter is a byte: speeds above 255 run at 255.
+    anim.SpeedCounter = e != nullptr ? static_cast<std::uint8_t>(std::clamp<int>(e->Speed, 0, 255)) : 0;
+}
 // One animation step, taken by every drawing primitive asked to animate, before it picks the frame.
 void AdvanceGrhAnim(GrhAnim& anim, const GrhTable& table);
 // The Grh of the frame to draw; 0 (nothing) when the Grh is unknown or the frame counter lies outside the

@@ -3,51 +3,42 @@
 #include "world/Geometry.h"
 #include "world/World.h"
 
+#include <array>
+
 namespace veyra {
 namespace {
 
 // The figure is drawn at its new cell minus the offsets, so it starts where the old cell was. North and
-// south steps leave the horizontal slide alone.
+// south steps leave the horizontal slide alone. Looked up by heading rather than branched on, as steps
+// come in every direction in no order.
+struct StepShape {
+    bool slides = false;       // the step has a vertical part (every heading 1..6)
+    bool slidesSideways = false;
+    std::int16_t offsetX = 0;
+    std::int16_t offsetY = 0;
+    bool straight = false; // north or south: the vertical slide goes at the horizontal step's speed
+};
+
+constexpr std::array<StepShape, 8> StepShapes{{
+    {},                               // no heading
+    {true, false, 0, -50, true},      // north
+    {true, true, 50, -25, false},     // north-east
+    {true, true, 50, 25, false},      // south-east
+    {true, false, 0, 50, true},       // south
+    {true, true, -50, 25, false},     // south-west
+    {true, true, -50, -25, false},    // north-west
+    {},
+}};
+
 void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
 {
+    const StepShape& shape = StepShapes[heading < StepShapes.size() ? heading : 0];
     const auto stepX = static_cast<std::int16_t>(world.WalkStepX);
     const auto stepY = static_cast<std::int16_t>(world.WalkStepY);
-    switch (heading) {
-    case HeadingNorth:
-        s.MoveOffsetY = -50;
-        s.MoveSpeedY = stepX;
-        break;
-    case HeadingNorthEast:
-        s.MoveOffsetX = 50;
-        s.MoveSpeedX = stepX;
-        s.MoveOffsetY = -25;
-        s.MoveSpeedY = stepY;
-        break;
-    case HeadingSouthEast:
-        s.MoveOffsetX = 50;
-        s.MoveSpeedX = stepX;
-        s.MoveOffsetY = 25;
-        s.MoveSpeedY = stepY;
-        break;
-    case HeadingSouth:
-        s.MoveOffsetY = 50;
-        s.MoveSpeedY = stepX;
-        break;
-    case HeadingSouthWest:
-        s.MoveOffsetX = -50;
-        s.MoveSpeedX = stepX;
-        s.MoveOffsetY = 25;
-        s.MoveSpeedY = stepY;
-        break;
-    case HeadingNorthWest:
-        s.MoveOffsetX = -50;
-        s.MoveSpeedX = stepX;
-        s.MoveOffsetY = -25;
-        s.MoveSpeedY = stepY;
-        break;
-    default:
-        break;
-    }
+    s.MoveOffsetX = shape.slidesSideways ? shape.offsetX : s.MoveOffsetX;
+    s.MoveSpeedX = shape.slidesSideways ? stepX : s.MoveSpeedX;
+    s.MoveOffsetY = shape.slides ? shape.offsetY : s.MoveOffsetY;
+    s.MoveSpeedY = shape.slides ? (shape.straight ? stepX : stepY) : s.MoveSpeedY;
 }
 
 // Moves the character's mark on the grid from its recorded cell to p.

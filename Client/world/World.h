@@ -66,6 +66,15 @@ struct World {
     std::size_t StateBytes() const { return sizeof(World) + Grh.Bytes(); }
 };
 
+// Inside the legal band, not blocked (only 1 blocks) and nobody standing there.
+inline bool IsLegalPos(const World& world, int x, int y)
+{
+    if (x < LegalMinX || x > LegalMaxX || y < LegalMinY || y > LegalMaxY)
+        return false;
+    const MapCell& cell = world.Grid(x, y);
+    return cell.Blocked != 1 && cell.CharIndex <= 0;
+}
+
 void SetCharAction(World& world, int charIndex, std::uint8_t action);
 // Frees the slot and clears the cell it stands on (when that lies inside the grid).
 void EraseChar(World& world, int charIndex);

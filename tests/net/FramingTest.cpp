@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,62 @@ TEST(ReadField, Cases)
     for (const Case& c : cases) {
         EXPECT_EQ(ReadField(c.n, c.text, c.separator), c.expected) << c.n << " of \"" << c.text << "\"";
         EXPECT_EQ(MessageFields(c.text, c.separator)(c.n), c.expected) << c.n << " of \"" << c.text << "\"";
+    }
+}
+
+// Every kernel against a plain loop, for every length up to past the 64 characters it looks at, with the
+// character at every place and in varied patterns. Each text has a heap block of exactly its size, so that
+// the sanitizer pass catches a kernel reading past it.
+TEST(CharacterBits, EveryKernelMarksTheCharactersOfTheTextAndNoOthers)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (std::size_t size = 0; size <= 70; ++size) {
+        std::vector<std::string> texts;
+        texts.push_back(std::string(size, ','));
+        texts.push_back(std::string(size, 'a'));
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string one(size, '7');
+            one[at] = ',';
+            texts.push_back(one);
+        }
+        for (int r = 0; r < 8; ++r) {
+            std::string mixed(size, 'x');
+            for (char& c : mixed)
+                c = "0,9,-~\x01\xff"[next() % 8];
+            texts.push_back(mixed);
+        }
+        for (const std::string& text : texts) {
+            const std::unique_ptr<char[]> exact(new char[size]);
+            std::copy(text.begin(), text.end(), exact.get());
+            const std::string_view view(exact.get(), size);
+            std::uint64_t expected = 0;
+            for (std::size_t i = 0; i < size && i < 64; ++i)
+                expected |= static_cast<std::uint64_t>(text[i] == ',') << i;
+            EXPECT_EQ(CharacterBits(view, ','), expected) << '"' << text << '"';
+            EXPECT_EQ(framing_detail::CharacterBitsPortable(view, ','), expected) << '"' << text << '"';
+            if (const auto wide = framing_detail::CharacterBitsWide(view, ','))
+                EXPECT_EQ(*wide, expected) << '"' << text << '"';
+        }
+    }
+}
+
+// Messages are found 64 characters at a time: terminators on both sides of each block's edge, empty
+// messages, and messages longer than a block must all come out whole and in order.
+TEST(ForEachMessage, MessagesAcrossBlockEdgesComeOutWholeAndInOrder)
+{
+    for (const std::vector<std::size_t>& lengths :
+         {std::vector<std::size_t>{63, 0, 62, 1}, {64, 63, 64}, {0, 0, 0}, {150, 3, 200, 0, 17}, {127, 127, 1}}) {
+        std::string bytes;
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            expected.push_back(std::string(lengths[k], static_cast<char>('a' + k)));
+            bytes += expected.back();
+            bytes += MessageTerminator;
+        }
+        std::vector<std::string> seen;
+        ForEachMessage(bytes, [&seen](std::string_view message) { seen.emplace_back(message); });
+        EXPECT_EQ(seen, expected) << bytes.size() << " bytes";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 using namespace veyra;
 
@@ -76,6 +77,31 @@ TEST(Numbers, OneStepReadersAgreeWithReadingThenNarrowing)
         EXPECT_EQ(StrictInt16(text), strict ? NarrowInt16(*strict) : std::nullopt) << '"' << text << '"';
         EXPECT_EQ(StrictInt32(text), strict ? NarrowInt32(*strict) : std::nullopt) << '"' << text << '"';
     }
+}
+
+// The quick way reads a number's digits as one word. Any one character of any value, at any place of a
+// number of up to ten characters, signed or not, must still give what the general reader gives.
+TEST(Numbers, OneStepReadersAgreeWithTheGeneralOnesWhateverOneCharacterIs)
+{
+    int mismatches = 0;
+    for (const std::string sign : {"", "-", "+"}) {
+        for (std::size_t length = 1; length <= 10; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    std::string text = sign + std::string("9876543210").substr(0, length);
+                    text[sign.size() + at] = static_cast<char>(byte);
+                    const auto strict = ReadNumberStrict(text);
+                    const bool same = LeadingInt32(text) == NarrowInt32(ReadNumberLenient(text)) &&
+                                      LeadingInt16(text) == NarrowInt16(ReadNumberLenient(text)) &&
+                                      StrictInt32(text) == (strict ? NarrowInt32(*strict) : std::nullopt) &&
+                                      StrictByte(text) == (strict ? NarrowByte(*strict) : std::nullopt);
+                    if (!same && ++mismatches <= 10)
+                        ADD_FAILURE() << "differs on \"" << text << "\" (byte " << byte << " at " << at << ")";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Numbers, SettingNumbersCarryOneLeadingBlankWhenNotNegative)

@@ -1,4 +1,5 @@
 // The user's steps, the server's moves and the view scroll.
+#include "world/Geometry.h"
 #include "world/Graphics.h"
 #include "world/Movement.h"
 #include "world/Scene.h"
@@ -251,6 +252,21 @@ TEST_F(Movement, ServerMovesHeadByTheSignsAndIgnoreCellsThatCannotBeEntered)
     MoveCharTo(w, 6, 30, 30);
     EXPECT_EQ(w.Chars[6].Pos, (WorldPos{30, 30}));
     EXPECT_EQ(w.Chars[6].Heading, 3);
+}
+
+TEST(HeadingToward, EverySignPairOfTheDifferences)
+{
+    const WorldPos from{20, 20};
+    const struct {
+        WorldPos to;
+        Heading heading;
+    } cases[] = {
+        {{20, 19}, HeadingNorth},     {{20, 25}, HeadingSouth},     {{20, 20}, 0},
+        {{21, 19}, HeadingNorthEast}, {{30, 20}, HeadingNorthEast}, {{21, 21}, HeadingSouthEast},
+        {{19, 18}, HeadingNorthWest}, {{10, 20}, HeadingNorthWest}, {{19, 40}, HeadingSouthWest},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeadingToward(from, c.to), c.heading) << c.to.X << "," << c.to.Y;
 }
 
 TEST_F(Movement, BadIndexesAndHeadingsMoveNothing)
