@@ -82,7 +82,7 @@ CharacterBitsKernel WidestKernel()
 // The portable kernel until start-up has looked at the processor, so that nothing run before that finds
 // no kernel.
 CharacterBitsKernel ActiveKernel = CharacterBitsWords;
-const bool KernelChosen = (ActiveKernel = WidestKernel(), true);
+[[maybe_unused]] const bool KernelChosen = (ActiveKernel = WidestKernel(), true);
 
 // Keeps an unterminated tail for the next arrival, or starts discarding when it has grown too long.
 void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
