@@ -33,7 +33,6 @@ std::uint8_t LenientByte(std::string_view text);
 std::int16_t LenientInt16(std::string_view text);
 std::int32_t LenientInt32(std::string_view text);
 
-
 namespace numbers_detail {
 
 // Most numbers that travel are plain whole numbers ("-12", "305"): an optional sign and one to eight
