@@ -2,7 +2,7 @@
 // Tables of several megabytes that start-up allocates once. They are asked for in 2 MiB pages where the
 // system offers them: constructing the world touches each of its ~1900 small pages, and that first touch
 // of a page is a fault that costs more than the construction itself.
-#include <sys/mman.h>
+#include "shell/LargePages.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -27,14 +27,12 @@ using LargeTablePtr = std::unique_ptr<T, LargeTableDelete<T>>;
 template <class T, class... Args>
 LargeTablePtr<T> MakeLargeTable(Args&&... args)
 {
-    constexpr std::size_t page = std::size_t{2} << 20;
-    static_assert(alignof(T) <= page);
-    const std::size_t bytes = (sizeof(T) + page - 1) / page * page;
-    void* memory = std::aligned_alloc(page, bytes);
+    static_assert(alignof(T) <= LargePageBytes);
+    const std::size_t bytes = (sizeof(T) + LargePageBytes - 1) / LargePageBytes * LargePageBytes;
+    void* memory = std::aligned_alloc(LargePageBytes, bytes);
     if (memory == nullptr)
         throw std::bad_alloc();
-    // Only a hint: without large pages the table simply lives in small ones.
-    ::madvise(memory, bytes, MADV_HUGEPAGE);
+    AdviseLargePages(memory, bytes);
     try {
         return LargeTablePtr<T>(::new (memory) T(std::forward<Args>(args)...));
     } catch (...) {

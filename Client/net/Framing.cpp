@@ -11,7 +11,11 @@ namespace veyra {
 
 namespace {
 
-constexpr std::size_t MaskWidth = 64;
+// The part of a text CharacterBits looks at.
+std::size_t WindowOf(std::string_view text)
+{
+    return text.size() < CharacterBitsWindow ? text.size() : CharacterBitsWindow;
+}
 
 // One bit per character of an eight-character word that equals the pattern's byte (the first character is
 // the lowest byte of the word), without a branch per character.
@@ -102,21 +106,21 @@ void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
 
 std::uint64_t CharacterBits(std::string_view text, char c)
 {
-    return ActiveKernel(text.data(), text.size() < MaskWidth ? text.size() : MaskWidth, c);
+    return ActiveKernel(text.data(), WindowOf(text), c);
 }
 
 namespace framing_detail {
 
 std::uint64_t CharacterBitsPortable(std::string_view text, char c)
 {
-    return CharacterBitsWords(text.data(), text.size() < MaskWidth ? text.size() : MaskWidth, c);
+    return CharacterBitsWords(text.data(), WindowOf(text), c);
 }
 
 std::optional<std::uint64_t> CharacterBitsWide(std::string_view text, char c)
 {
 #if defined(__x86_64__)
     if (HasAvx512())
-        return CharacterBitsAvx512(text.data(), text.size() < MaskWidth ? text.size() : MaskWidth, c);
+        return CharacterBitsAvx512(text.data(), WindowOf(text), c);
 #endif
     return std::nullopt;
 }

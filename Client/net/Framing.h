@@ -21,6 +21,9 @@ inline constexpr std::size_t MaxFramedLength = 300;
 // or hostile stream and is thrown away together with the rest of that message.
 inline constexpr std::size_t MaxReceiveRemainder = 64 * 1024;
 
+// How many characters CharacterBits looks at: one bit each in a 64-bit word.
+inline constexpr std::size_t CharacterBitsWindow = 64;
+
 // Bit i is set when text[i] is c, for the first 64 characters of the text; the rest is not looked at.
 // Uses the widest kernel the processor has: every one reads only the text's own characters.
 std::uint64_t CharacterBits(std::string_view text, char c);
@@ -37,7 +40,7 @@ template <typename Handle>
 void ForEachMessage(std::string_view bytes, Handle&& handle)
 {
     std::size_t start = 0;
-    for (std::size_t block = 0; block < bytes.size(); block += 64) {
+    for (std::size_t block = 0; block < bytes.size(); block += CharacterBitsWindow) {
         for (std::uint64_t ends = CharacterBits(bytes.substr(block), MessageTerminator); ends != 0; ends &= ends - 1) {
             const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
             handle(bytes.substr(start, end - start));
@@ -80,7 +83,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t Window = 64;
+    static constexpr std::size_t Window = CharacterBitsWindow;
     std::string_view text_;
     char separator_;
     std::uint64_t separators_ = 0; // bit i: character i is a separator

@@ -254,10 +254,7 @@ void HandleMakeObject(ProtocolContext& context, std::string_view body)
         return;
     World& world = *context.world;
     GrhAnim& object = world.Grid(*x, *y).ObjGrh;
-    const ColourCodeText colourCode(fields(2));
-    object.GrhIndex = *grh;
-    object.ColourCode = colourCode;
-    InitGrhAnim(object, world.Grh, *grh, colourCode, 1);
+    InitGrhAnim(object, world.Grh, *grh, ColourCodeText(fields(2)), 1);
 }
 
 void HandleEraseObject(ProtocolContext& context, std::string_view body)

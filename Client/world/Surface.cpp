@@ -1,29 +1,13 @@
 #include "world/Surface.h"
 
+#include "shell/LargePages.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include <sys/mman.h>
 
 #include <immintrin.h>
 
 namespace veyra {
-namespace {
-
-// Sheets and the back buffer are megabytes each, and the first touch of every small page is a fault
-// that costs more than filling the page: ask for 2 MiB pages over the part of a fresh buffer that holds
-// whole ones. Only a hint; without large pages nothing changes.
-void AdviseLargePages(void* memory, std::size_t bytes)
-{
-    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (begin + large - 1) & ~(large - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(large - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-} // namespace
 
 void Surface::Allocate(int width, int height)
 {
