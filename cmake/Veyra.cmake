@@ -2,8 +2,8 @@
 
 # Where the runnable game folder is assembled: the client binary beside its data.
 set(VEYRA_GAME_DIR ${CMAKE_BINARY_DIR}/game CACHE PATH "Runnable game folder")
-# Test material that the project did not write, beside the checkout.
-set(VEYRA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata CACHE PATH "Shared test material")
+# Picture suites that the project did not write, kept in the repository with their licences.
+set(VEYRA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/tests/testdata)
 
 if(VEYRA_FUZZ)
   # Everything is instrumented for coverage; only the fuzz programs link libFuzzer's main.

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CopyGrid(w, before.get());
     std::int16_t lastMap = 5;
-    VEYRA_FUZZ_CHECK(EndMapDownload(w, folder, mapDat, 9, lastMap) == MapLoad::Loaded);
+    VEYRA_FUZZ_CHECK(EndMapDownload(w, folder, mapDat, 9, lastMap));
     VEYRA_FUZZ_CHECK(lastMap == 9 && w.CurrentMap == 9);
     VEYRA_FUZZ_CHECK(LenientInt16(GetSetting(mapDat, "INIT", "LastMap")) == 9);
     CheckGridEquals(w, before.get());

@@ -189,7 +189,7 @@ int RunClient(int argc, char** argv)
     // loaded once the connect dialog is on the screen (below).
     const GraphicsStart graphicsStart = OpenGraphics(*client.world, *client.graphics, client.AppFolder);
     if (!graphicsStart.Ok) {
-        // No dialog to hurry for: the music plays under the message, as it always has.
+        // No dialog follows, so nothing waits on the music: it starts at once and plays under the message.
         StartMusic(client.audio, client.settings);
         ShowPlainMessageBox(nullptr, graphicsStart.Message);
     }

@@ -59,7 +59,8 @@ struct Audio {
     std::array<std::int16_t, 3> MusicPieces{}; // positions 1 to 3
     std::int16_t MusicIndex = 0;               // 0 until a selection exists
 
-    std::uint32_t MidiVolume = 0;
+    // Music plays at full volume until the player moves the bar, so the bar starts there too.
+    std::uint32_t MidiVolume = 0xFFFEFFFEu;
 
     RandomSource Random; // empty: the shared generator
 };

@@ -178,8 +178,10 @@ std::unique_ptr<MidiPlayer> CreateSdlMidiPlayer(const std::string& soundFont)
 void OpenWaveDevice(Audio& audio)
 {
     audio.Device = OpenSdlWaveDevice();
-    if (audio.Device)
+    if (audio.Device) {
         audio.Player = CreateSdlMidiPlayer();
+        audio.Player->SetOutputVolume(audio.MidiVolume);
+    }
 }
 
 void CloseWaveDevice(Audio& audio)

@@ -31,11 +31,6 @@ std::optional<std::int16_t> MapNumberOf(std::string_view mapText)
     return static_cast<std::int16_t>(value);
 }
 
-std::string MapFileForText(const std::string& mapsFolder, std::string_view mapText)
-{
-    return mapsFolder + "Map" + std::string(mapText) + ".map";
-}
-
 std::optional<std::int16_t> StoredMapVersionOf(const std::string& path)
 {
     struct stat st {};

@@ -14,8 +14,8 @@ bool IsMapNumberText(std::string_view text);
 // The number a map text of digits stands for, when it fits the 16 bits the world keeps.
 std::optional<std::int16_t> MapNumberOf(std::string_view mapText);
 
-// "Map" & text & ".map" in the maps folder (which ends with '/'), the text exactly as given.
-std::string MapFileForText(const std::string& mapsFolder, std::string_view mapText);
+// Told in the chat when a downloaded map could not be written to the maps folder.
+inline constexpr const char* MapNotSavedText = "The map could not be saved; it will be downloaded again next time.";
 
 // The version (the third 16-bit value) of a stored map file; nothing when there is no such ordinary file
 // or it is shorter than a map, so that the map is asked for again.

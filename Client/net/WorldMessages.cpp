@@ -90,12 +90,12 @@ void HandlePlaceUser(ProtocolContext& context, std::string_view body)
     if (!InGrid(x, y) || context.world == nullptr)
         return;
     World& world = *context.world;
-    // Before the first placement the user stands nowhere, and there is no old cell to empty.
-    if (WorldGrid::Contains(world.UserX, world.UserY))
-        world.Grid(world.UserX, world.UserY).CharIndex = 0;
     world.UserX = *x;
     world.UserY = *y;
+    // The user's figure leaves the cell its slot stands on, which "SSP" or a walk may have made another
+    // cell than the view centre; before "SUC" there is no figure to place.
     if (CharacterTable::Contains(world.UserCharIndex)) {
+        TakeCharOffCell(world, world.UserCharIndex);
         world.Grid(*x, *y).CharIndex = world.UserCharIndex;
         world.Chars[world.UserCharIndex].Pos = {*x, *y};
     }
@@ -113,12 +113,13 @@ void HandleChangeMap(ProtocolContext& context, std::string_view body)
     if (context.protocol != nullptr)
         context.protocol->ChangingMap = true;
 
-    // The stored copy's version is looked up under the text as sent but the map is loaded under its
-    // number ("007": Map007.map, then Map7.map); a copy that cannot be loaded is asked for again.
+    // One file is checked, loaded and later stored: the one named by the map number's value, so "007" and
+    // "7" are the same map. A copy that cannot be loaded is asked for again, under the text as sent.
     const std::string& folder = context.settings->MapsFolder;
-    const std::optional<std::int16_t> stored = StoredMapVersionOf(MapFileForText(folder, mapText));
     const std::optional<std::int16_t> mapNum = MapNumberOf(mapText);
-    if (stored && mapNum && *stored == version && LoadMap(*context.world, folder, *mapNum) == MapLoad::Loaded) {
+    const std::optional<std::int16_t> stored =
+        mapNum ? StoredMapVersionOf(MapPath(folder, *mapNum)) : std::optional<std::int16_t>();
+    if (stored && *stored == version && LoadMap(*context.world, folder, *mapNum) == MapLoad::Loaded) {
         Send(context, MapLoadedCommand());
         return;
     }
@@ -161,9 +162,13 @@ void HandleMapTransferEnd(ProtocolContext& context, std::string_view body)
     if (!mapNum || context.world == nullptr || context.settings == nullptr)
         return;
     Settings& settings = *context.settings;
-    EndMapDownload(*context.world, settings.MapsFolder, context.appFolder + "Map.dat", *mapNum, settings.LastMap);
-    if (context.ui != nullptr)
+    const bool stored =
+        EndMapDownload(*context.world, settings.MapsFolder, context.appFolder + "Map.dat", *mapNum, settings.LastMap);
+    if (context.ui != nullptr) {
         context.ui->SetDownloadLabelVisible(false);
+        if (!stored)
+            context.ui->AppendChatLine(MapNotSavedText, 255, 200, 0, true);
+    }
     Send(context, MapLoadedCommand());
 }
 

@@ -23,7 +23,8 @@
 namespace veyra {
 namespace {
 
-// Arial and MS Sans Serif of the original layout; Liberation Sans has the same metrics.
+// The window sizes are measured in Arial and MS Sans Serif; Liberation Sans has the same metrics, so every
+// caption fits its control.
 QFont Font(double pointSize, bool bold, bool italic = false)
 {
     QFont font(QStringLiteral("Liberation Sans"));

@@ -263,10 +263,11 @@ void frmMerchant::Form_Activate()
     sell_.Bar.SetMax(1);
     ShowBars();
 
-    SellLst->clear();
+    // Rewritten in place rather than rebuilt, so the entry the player chose stays chosen each time the main
+    // window hands the focus back.
     if (context_.inventory != nullptr)
         for (int slot = 1; slot <= MAX_INVENTORY_SLOTS; ++slot)
-            SellLst->addItem(FromWire(SellListEntry((*context_.inventory)[slot])));
+            WriteEntry(SellLst, slot, SellListEntry((*context_.inventory)[slot]));
 }
 
 void frmMerchant::Timer1_Timer()
@@ -339,20 +340,26 @@ bool frmMerchant::event(QEvent* event)
 
 bool frmMerchant::eventFilter(QObject* watched, QEvent* event)
 {
-    // The lists select on the press, so by the release or the second click the entry under the mouse is
-    // already the selected one.
-    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
+    const bool buyList = watched == BuyLst->viewport();
+    const bool sellList = watched == SellLst->viewport();
+    const QEvent::Type type = event->type();
+    if ((!buyList && !sellList) ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick))
         return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<const QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
-        if (watched == BuyLst->viewport())
-            BuyLst_RightRelease();
-        else if (watched == SellLst->viewport())
-            SellLst_RightRelease();
-    } else if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton
-               && watched == SellLst->viewport()) {
-        SellLst_DblClick();
+    if (mouse->button() == Qt::RightButton) {
+        // A right click describes the entry already chosen; it never chooses the one under the mouse.
+        if (type == QEvent::MouseButtonRelease) {
+            if (buyList)
+                BuyLst_RightRelease();
+            else
+                SellLst_RightRelease();
+        }
+        return true;
     }
+    // The lists select on the press, so by the second click the entry under the mouse is the selected one.
+    if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton && sellList)
+        SellLst_DblClick();
     return QWidget::eventFilter(watched, event);
 }
 

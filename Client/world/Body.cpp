@@ -100,6 +100,8 @@ bool MakeChar(World& world, int x, int y, int charIndex, int bodyNum, const Colo
 {
     if (!CharacterTable::Contains(charIndex) || !WorldGrid::Contains(x, y))
         return false;
+    // A character made again while it still stands somewhere leaves that cell: one index, one cell.
+    TakeCharOffCell(world, charIndex);
     SetCharBody(world, charIndex, bodyNum, colourCode);
     CharacterSlot& slot = world.Chars[charIndex];
     slot.Heading = heading;
@@ -112,8 +114,8 @@ bool MakeChar(World& world, int x, int y, int charIndex, int bodyNum, const Colo
 
 std::string SetColourCodePart(std::string_view code, int part, std::int16_t value)
 {
-    // Parts 2 and 3 come from the middle, part 1 from the left end and part 4 from the right end, so a
-    // code of another length still splits the way it always has.
+    // Parts 2 and 3 come from the middle, part 1 from the left end and part 4 from the right end, so a code
+    // of another length keeps both its ends when one part is changed.
     auto mid = [&](std::size_t start) { return start < code.size() ? std::string(code.substr(start, 2)) : std::string(); };
     std::array<std::string, 4> parts = {std::string(code.substr(0, 2)), mid(2), mid(4),
                                         std::string(code.substr(code.size() - std::min<std::size_t>(2, code.size())))};

@@ -56,11 +56,6 @@ std::vector<std::string_view> SplitFields(std::string_view text)
     }
 }
 
-std::string MapPath(const std::string& mapsFolder, std::int16_t mapNum)
-{
-    return mapsFolder + "Map" + std::to_string(mapNum) + ".map";
-}
-
 std::string ProgressText(int row)
 {
     // The whole-number part of row / 51 x 100.
@@ -69,13 +64,17 @@ std::string ProgressText(int row)
 
 } // namespace
 
-MapLoad LoadMap(World& world, const std::string& mapsFolder, std::int16_t mapNum)
+std::string MapPath(const std::string& mapsFolder, std::int16_t mapNum)
 {
-    std::string bytes;
-    // Only a whole map is read; bytes after it are not ours to look at.
-    if (!ReadHead(MapPath(mapsFolder, mapNum), MapFileBytes, bytes) || bytes.size() < MapFileBytes)
-        return MapLoad::NotStored;
+    return mapsFolder + "Map" + std::to_string(mapNum) + ".map";
+}
 
+namespace {
+
+// Sets the grid up from a whole map file's bytes: every character disappears, objects are cleared, layers
+// that are animations start animating.
+void SetUpMap(World& world, std::string_view bytes, std::int16_t mapNum)
+{
     for (CharacterSlot& slot : world.Chars.Slots)
         slot.Active = 0;
     const ColourCodeText none;
@@ -106,13 +105,11 @@ MapLoad LoadMap(World& world, const std::string& mapsFolder, std::int16_t mapNum
         }
     }
     world.CurrentMap = mapNum;
-    return MapLoad::Loaded;
 }
 
-bool StoreMap(const World& world, const std::string& mapsFolder, const std::string& mapDatPath,
-              std::int16_t mapNum, std::int16_t lastMap)
+// The grid in the map file's layout.
+std::string MapBytes(const World& world)
 {
-    WriteSetting(mapDatPath, "INIT", "LastMap", SettingNumber(lastMap));
     std::string bytes;
     bytes.reserve(MapFileBytes);
     PutWord(bytes, world.MapOverlayEven.GrhIndex);
@@ -128,7 +125,32 @@ bool StoreMap(const World& world, const std::string& mapsFolder, const std::stri
                 PutWord(bytes, cell.Layer(l).GrhIndex);
         }
     }
+    return bytes;
+}
+
+bool WriteMapFile(const std::string& bytes, const std::string& mapsFolder, const std::string& mapDatPath,
+                  std::int16_t mapNum, std::int16_t lastMap)
+{
+    WriteSetting(mapDatPath, "INIT", "LastMap", SettingNumber(lastMap));
     return WriteFileAtomically(MapPath(mapsFolder, mapNum), bytes);
+}
+
+} // namespace
+
+MapLoad LoadMap(World& world, const std::string& mapsFolder, std::int16_t mapNum)
+{
+    std::string bytes;
+    // Only a whole map is read; bytes after it are not ours to look at.
+    if (!ReadHead(MapPath(mapsFolder, mapNum), MapFileBytes, bytes) || bytes.size() < MapFileBytes)
+        return MapLoad::NotStored;
+    SetUpMap(world, bytes, mapNum);
+    return MapLoad::Loaded;
+}
+
+bool StoreMap(const World& world, const std::string& mapsFolder, const std::string& mapDatPath,
+              std::int16_t mapNum, std::int16_t lastMap)
+{
+    return WriteMapFile(MapBytes(world), mapsFolder, mapDatPath, mapNum, lastMap);
 }
 
 ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMap)
@@ -154,13 +176,17 @@ ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMa
     return {true, changingMap ? ProgressText(y) : std::string()};
 }
 
-MapLoad EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath,
-                       std::int16_t mapNum, std::int16_t& lastMap)
+bool EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath, std::int16_t mapNum,
+                    std::int16_t& lastMap)
 {
     if (mapNum > lastMap)
         lastMap = mapNum;
-    StoreMap(world, mapsFolder, mapDatPath, mapNum, lastMap);
-    return LoadMap(world, mapsFolder, mapNum);
+    // The grid is set up from the bytes just written rather than read back, so a map that could not be
+    // stored is still the one shown, and an older stored copy never takes its place.
+    const std::string bytes = MapBytes(world);
+    const bool stored = WriteMapFile(bytes, mapsFolder, mapDatPath, mapNum, lastMap);
+    SetUpMap(world, bytes, mapNum);
+    return stored;
 }
 
 } // namespace veyra

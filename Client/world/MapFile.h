@@ -17,6 +17,9 @@ inline constexpr std::size_t MapHeaderBytes = 10;
 inline constexpr std::size_t MapCellBytes = 11;
 inline constexpr std::size_t MapFileBytes = MapHeaderBytes + MapCellBytes * 50 * 51;
 
+// The file of map N in the maps folder, named by the number's value ("Map7.map").
+std::string MapPath(const std::string& mapsFolder, std::int16_t mapNum);
+
 enum class MapLoad {
     Loaded,
     NotStored, // missing or too short: nothing was changed; ask the server for the map ("RMU")
@@ -41,9 +44,10 @@ struct ReceivedCell {
 // 1..5 is skipped. While a map change is under way the progress caption follows the row received.
 ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMap);
 
-// The end of a download of map N: LastMap grows to N when N is above it, the grid is stored and loaded
-// again. lastMap is updated in place; the answer is LoadMap's.
-MapLoad EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath,
-                       std::int16_t mapNum, std::int16_t& lastMap);
+// The end of a download of map N: LastMap grows to N when N is above it, the grid is stored and set up
+// exactly as loading the stored file would. lastMap is updated in place. False when the map file could
+// not be written: the map is shown all the same, and the next visit downloads it again.
+bool EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath, std::int16_t mapNum,
+                    std::int16_t& lastMap);
 
 } // namespace veyra

@@ -44,9 +44,8 @@ void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
 // Moves the character's mark on the grid from its recorded cell to p.
 void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
 {
+    TakeCharOffCell(world, charIndex);
     world.Grid(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
-    if (WorldGrid::Contains(s.Pos.X, s.Pos.Y) && !(s.Pos == p))
-        world.Grid(s.Pos.X, s.Pos.Y).CharIndex = 0;
     s.Pos = p;
 }
 

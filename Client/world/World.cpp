@@ -36,15 +36,25 @@ void SetCharAction(World& world, int charIndex, std::uint8_t action)
     world.Chars[charIndex].Action = action;
 }
 
+void TakeCharOffCell(World& world, int charIndex)
+{
+    if (!CharacterTable::Contains(charIndex))
+        return;
+    const WorldPos pos = world.Chars[charIndex].Pos;
+    // A slot that was never placed has no cell to clear.
+    if (!WorldGrid::Contains(pos.X, pos.Y))
+        return;
+    MapCell& cell = world.Grid(pos.X, pos.Y);
+    if (cell.CharIndex == charIndex)
+        cell.CharIndex = 0;
+}
+
 void EraseChar(World& world, int charIndex)
 {
     if (!CharacterTable::Contains(charIndex))
         return;
-    CharacterSlot& slot = world.Chars[charIndex];
-    slot.Active = 0;
-    // A slot that was never placed has no cell to clear.
-    if (WorldGrid::Contains(slot.Pos.X, slot.Pos.Y))
-        world.Grid(slot.Pos.X, slot.Pos.Y).CharIndex = 0;
+    world.Chars[charIndex].Active = 0;
+    TakeCharOffCell(world, charIndex);
 }
 
 void ClearMap(World& world)

@@ -76,7 +76,10 @@ inline bool IsLegalPos(const World& world, int x, int y)
 }
 
 void SetCharAction(World& world, int charIndex, std::uint8_t action);
-// Frees the slot and clears the cell it stands on (when that lies inside the grid).
+// Takes the character's mark off the cell its slot records, but only when that cell still holds this index:
+// a cell another character has taken since is left alone. The slot itself is not changed.
+void TakeCharOffCell(World& world, int charIndex);
+// Frees the slot and takes it off the cell it stands on.
 void EraseChar(World& world, int charIndex);
 // Empties every cell: no block, no layer, no object, no character (those standing here are erased).
 void ClearMap(World& world);

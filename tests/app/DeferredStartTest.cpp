@@ -1,12 +1,13 @@
 // The connect dialog goes on the screen before start-up reads the bitmap sheets and opens the first
-// piece of music: the dialog is really painted first, and the graphics started in two halves end up
-// exactly as a whole start.
+// piece of music: the dialog is really painted first, and the sheets read after it are the bitmaps on disk.
 #include "app/FirstPaint.h"
 #include "world/Graphics.h"
 #include "world/World.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QImage>
 #include <QWindow>
 #include <QWidget>
 
@@ -56,33 +57,39 @@ TEST(DeferredStart, HiddenOrMissingWindowDoesNotHoldStartUp)
     EXPECT_EQ(hidden.paints, 0);
 }
 
-TEST(DeferredStart, GraphicsStartedInTwoHalvesMatchAWholeStart)
+TEST(DeferredStart, SheetsReadAfterTheDialogAreTheBitmapsOnDisk)
 {
     const std::string game = std::string(VEYRA_GAME_DIR) + "/";
-    auto whole = std::make_unique<World>();
-    Graphics wholeGraphics;
-    ASSERT_TRUE(StartGraphics(*whole, wholeGraphics, game).Ok);
-
-    auto halves = std::make_unique<World>();
+    auto world = std::make_unique<World>();
     Graphics graphics;
-    ASSERT_TRUE(OpenGraphics(*halves, graphics, game).Ok);
+    ASSERT_TRUE(OpenGraphics(*world, graphics, game).Ok);
     EXPECT_TRUE(graphics.GrhSurfaces.empty()) << "no sheet is read before the dialog";
-    EXPECT_EQ(halves->Grh.Bytes(), whole->Grh.Bytes());
+    EXPECT_NE(world->Grh.Find(1), nullptr) << "the Grh index is";
 
-    LoadGraphicsSheets(*halves, graphics, game);
-    EXPECT_EQ(graphics.BackBuffer.Width, wholeGraphics.BackBuffer.Width);
-    EXPECT_EQ(graphics.BackBuffer.Height, wholeGraphics.BackBuffer.Height);
-    EXPECT_EQ(graphics.View.Width, wholeGraphics.View.Width);
-    EXPECT_EQ(graphics.View.Height, wholeGraphics.View.Height);
-    ASSERT_EQ(graphics.GrhSurfaces.size(), wholeGraphics.GrhSurfaces.size());
-    ASSERT_GT(graphics.GrhSurfaces.size(), 1u);
+    LoadGraphicsSheets(*world, graphics, game);
+    EXPECT_EQ(graphics.BackBuffer.Width, 950);
+    EXPECT_EQ(graphics.BackBuffer.Height, 750);
+    EXPECT_EQ(graphics.View.Width, 550);
+    EXPECT_EQ(graphics.View.Height, 350);
+    // Every sheet, decoded on its own by Qt, holds the same colours.
+    int sheets = 0;
     for (std::size_t n = 1; n < graphics.GrhSurfaces.size(); ++n) {
-        EXPECT_FALSE(graphics.GrhSurfaces[n].IsEmpty()) << "sheet " << n;
-        EXPECT_EQ(graphics.GrhSurfaces[n].Pixels, wholeGraphics.GrhSurfaces[n].Pixels) << "sheet " << n;
+        const QString path = QString::fromStdString(game + "Graphics/Grh" + std::to_string(n) + ".bmp");
+        if (!QFileInfo::exists(path))
+            continue;
+        const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+        const Surface& sheet = graphics.GrhSurfaces[n];
+        ASSERT_EQ(sheet.Width, image.width()) << "sheet " << n;
+        ASSERT_EQ(sheet.Height, image.height()) << "sheet " << n;
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                differing += (sheet.At(x, y) & 0xFFFFFFu) != (image.pixel(x, y) & 0xFFFFFFu);
+        EXPECT_EQ(differing, 0) << "sheet " << n;
+        ++sheets;
     }
-    EXPECT_EQ(graphics.RecolourTable, wholeGraphics.RecolourTable);
+    EXPECT_GT(sheets, 1);
     EXPECT_NE(graphics.RecolourTable[0][0], 0u) << "the ramps come from Grh 1";
-    EXPECT_EQ(graphics.GrhFolder, wholeGraphics.GrhFolder);
 }
 
 TEST(DeferredStart, BrokenGrhIndexStillFailsBeforeTheDialog)

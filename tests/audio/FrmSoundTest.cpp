@@ -142,13 +142,16 @@ TEST_F(AudioDialog, TheBarSetsTheVolumeAndReopeningShowsIt)
 {
     OpenDialog();
     auto* bar = Control<QScrollBar>("hsbVolume");
-    EXPECT_EQ(bar->value(), 0);
+    // The music starts at full volume and the bar shows it there: one arrow click is a small step down.
+    EXPECT_EQ(bar->value(), 32767);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(audio.MidiVolume, VolumeWordFromBar(32767 - 328));
 
     bar->setValue(32767);
     EXPECT_EQ(audio.MidiVolume, 0xFFFEFFFEu);
     bar->setValue(16000);
     EXPECT_EQ(audio.MidiVolume, 0x7D007D00u);
-    EXPECT_EQ(Given(), (std::vector<std::string>{"Volume FFFEFFFE", "Volume 7D007D00"}));
+    EXPECT_EQ(Given(), (std::vector<std::string>{"Volume FD6EFD6E", "Volume FFFEFFFE", "Volume 7D007D00"}));
 
     // The arrows and the trough move the volume too.
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);

@@ -238,6 +238,15 @@ TEST_F(AudioOutput, NoOutputDeviceMeansSilenceNotFailure)
     EXPECT_FALSE(audio.SoundBuffers[0]);
 }
 
+TEST_F(AudioOutput, TheVolumeTheSoundDialogShowsIsTheOneTheMusicPlaysAt)
+{
+    Open();
+    EXPECT_EQ(VolumeWordToBar(audio.MidiVolume), 32767);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MixVolumeFromWord(audio.MidiVolume));
+    SetMidiVolume(audio, 16000);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MixVolumeFromWord(audio.MidiVolume));
+}
+
 TEST(AudioOutputVolume, MidiVolumeWordMapsOntoTheMusicVolume)
 {
     EXPECT_EQ(MixVolumeFromWord(0), 0);

@@ -16,8 +16,7 @@ std::string DemoFolder()
 
 TEST(DemoData, LoadsWithoutProblemsAndAPlayerCanEnter)
 {
-    if (!std::filesystem::exists(DemoFolder() + "/World.ini"))
-        GTEST_SKIP() << "no demo data in " << DemoFolder() << " (the generator has not run in this build)";
+    ASSERT_TRUE(std::filesystem::exists(DemoFolder() + "/World.ini")) << "no demo data in " << DemoFolder();
     std::vector<std::string> log;
     std::string error;
     auto world = LoadWorld(DemoFolder(), [&](const std::string& line) { log.push_back(line); }, error);

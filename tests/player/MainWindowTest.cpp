@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -180,9 +181,12 @@ TEST_F(MainWindowTest, StatisticsAreAskedForOnceASecondOnlyWhileThePanelShows)
     QTest::qWait(1300);
     EXPECT_TRUE(TakeSent().empty());
 
+    // The timer runs from the start, once a second; what a tick does depends on the panel.
+    const QTimer* timer = panels->stats->StatsTimer;
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_TRUE(timer->isActive());
     main.ShowStatisticsPanel();
     EXPECT_EQ(TakeSent(), (Sent{"RQS"}));
-    // The timer runs from the start: its next two ticks come within two seconds and a bit.
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.sent.size() >= 2; }, 5000));
     EXPECT_EQ(TakeSent(), (Sent{"RQS", "RQS"}));
 

@@ -5,6 +5,8 @@
 #include "QtPump.h"
 #include "WindowsFixtures.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -118,6 +120,13 @@ struct MerchantWindowTest : ::testing::Test {
         return form;
     }
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+    static std::vector<int> SelectedRows(const QListWidget* list)
+    {
+        std::vector<int> rows;
+        for (const QListWidgetItem* item : list->selectedItems())
+            rows.push_back(list->row(item));
+        return rows;
+    }
 };
 
 TEST_F(MerchantWindowTest, Holding95TheBuyAmountRunsFrom1To4)
@@ -229,7 +238,7 @@ TEST_F(MerchantWindowTest, AfterBuyOrSellBothAmountsDropTo0AndComeBackAt1OnTheNe
     EXPECT_EQ(socket.sent, (std::vector<std::string>{"BOB50,1,3", "SOB2,5"}));
 }
 
-TEST_F(MerchantWindowTest, ReactivationResetsAmountsAndPricesAndRebuildsTheSellList)
+TEST_F(MerchantWindowTest, ReactivationResetsAmountsAndPricesAndRewritesTheSellListKeepingTheChoice)
 {
     Goods(1, 50, 7, "Medkit", 12);
     Hold(1, 30, "Battery", 7, 15);
@@ -248,7 +257,8 @@ TEST_F(MerchantWindowTest, ReactivationResetsAmountsAndPricesAndRebuildsTheSellL
     Hold(1, 30, "Battery", 2, 15);
     Hold(2, 31, "Rope", 0, 1);
     mainWindow.move(300, 120);
-    form.Form_Activate();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
 
     EXPECT_EQ(Text(form.BuyAmLb), "1");
     EXPECT_EQ(Text(form.SellAmLb), "1");
@@ -258,6 +268,7 @@ TEST_F(MerchantWindowTest, ReactivationResetsAmountsAndPricesAndRebuildsTheSellL
     EXPECT_EQ(form.SellLst->item(0)->text().toStdString(), "(2) Battery");
     EXPECT_EQ(form.SellLst->item(1)->text().toStdString(), "Rope");
     EXPECT_EQ(form.SellLst->count(), MAX_INVENTORY_SLOTS);
+    EXPECT_EQ(SelectedRows(form.SellLst), std::vector<int>{0}) << "the player's choice survives the activation";
 }
 
 TEST_F(MerchantWindowTest, PricesBeyond32BitsAreShownWhole)
@@ -286,10 +297,18 @@ TEST_F(MerchantWindowTest, ClicksOnTheListsSendViewAndUseRequests)
 
     QListWidget* buy = form.BuyLst;
     QListWidget* sell = form.SellLst;
-    QTest::mouseClick(buy->viewport(), Qt::RightButton, {}, buy->visualItemRect(buy->item(0)).center());
-    QTest::mouseClick(sell->viewport(), Qt::RightButton, {}, sell->visualItemRect(sell->item(2)).center());
-    QTest::mouseDClick(sell->viewport(), Qt::LeftButton, {}, sell->visualItemRect(sell->item(2)).center());
+    const auto at = [](QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); };
+    // A right click describes the chosen entry, wherever it lands, and chooses nothing itself.
+    QTest::mouseClick(buy->viewport(), Qt::LeftButton, {}, at(buy, 0));
+    QTest::mouseClick(buy->viewport(), Qt::RightButton, {}, at(buy, 1));
+    QTest::mouseClick(sell->viewport(), Qt::LeftButton, {}, at(sell, 2));
+    QTest::mouseClick(sell->viewport(), Qt::RightButton, {}, at(sell, 0));
+    EXPECT_EQ(buy->currentRow(), 0);
+    EXPECT_EQ(sell->currentRow(), 2);
+    QTest::mouseDClick(sell->viewport(), Qt::LeftButton, {}, at(sell, 2));
     EXPECT_EQ(socket.sent, (std::vector<std::string>{"(VO 1234", "VOB555", "(USE 3"}));
+    form.Timer1_Timer();
+    EXPECT_EQ(Text(form.BuyPriceLb), "12") << "the amounts follow the chosen goods, not the right-clicked ones";
 }
 
 TEST_F(MerchantWindowTest, NothingSelectedSendsNothing)

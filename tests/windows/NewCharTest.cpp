@@ -425,6 +425,11 @@ TEST_F(NewCharPreview, TheTimerDrawsEvery50Milliseconds)
 {
     window->Show();
     frmNewChar& form = *window->Form();
+    const auto* timer = form.findChild<QTimer*>(QStringLiteral("frmTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 50);
+    EXPECT_TRUE(timer->isActive());
+    // Left to the timer alone, the preview is drawn.
     ASSERT_TRUE(test::PumpUntil([&] { return Middle(form) != Opaque; }));
 }
 

@@ -177,13 +177,13 @@ TEST_F(MapFiles, EndingADownloadRaisesLastMapStoresAndLoads)
     ReceiveMapCell(w, "10,20,1,2002", true);
     w.Chars[9].Active = 1;
     std::int16_t lastMap = 12;
-    EXPECT_EQ(EndMapDownload(w, maps, mapDat, 3, lastMap), MapLoad::Loaded);
+    EXPECT_TRUE(EndMapDownload(w, maps, mapDat, 3, lastMap));
     EXPECT_EQ(lastMap, 12);
     EXPECT_EQ(GetSetting(mapDat, "INIT", "LastMap"), "12");
     EXPECT_EQ(w.CurrentMap, 3);
     EXPECT_EQ(w.Chars[9].Active, 0);
     EXPECT_EQ(w.Grid(10, 20).Layer(2).Started, 1); // the animation is set up by the load
-    EXPECT_EQ(EndMapDownload(w, maps, mapDat, 15, lastMap), MapLoad::Loaded);
+    EXPECT_TRUE(EndMapDownload(w, maps, mapDat, 15, lastMap));
     EXPECT_EQ(lastMap, 15);
     EXPECT_EQ(GetSetting(mapDat, "INIT", "LastMap"), "15");
     // No temporary file is left beside the maps.

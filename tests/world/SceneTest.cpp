@@ -4,6 +4,7 @@
 #include "world/Graphics.h"
 #include "world/GrhTable.h"
 #include "world/Scene.h"
+#include "world/Body.h"
 #include "world/World.h"
 
 #include "WorldFixtures.h"
@@ -170,9 +171,60 @@ TEST_F(Scene, ActionsWithoutAGraphicOrOutsideTheTableDrawNothingAndOneShotsEndAt
     s.Action = ActionWalk;
     s.Heading = 9; // no heading: nothing is drawn
     DrawChar(W(), G(), 8, 100, 100, true);
-    EXPECT_EQ(test::CountColour(G().BackBuffer, Walker), 0);
+    // Indexes outside the table draw nothing either, even where a slot would have a figure.
+    s.Heading = 4;
+    W().Chars[1].Heading = 4;
+    W().Chars[1].Walk[4] = Anim(10);
     DrawChar(W(), G(), 0, 100, 100, true);
     DrawChar(W(), G(), 10001, 100, 100, true);
+    EXPECT_EQ(test::CountColour(G().BackBuffer, Walker), 0);
+    EXPECT_EQ(s.Walk[4].SpeedCounter, Anim(10).SpeedCounter);
+}
+
+TEST_F(Scene, ACharacterMadeAgainElsewhereIsDrawnOnceAndAdvancesOnce)
+{
+    ASSERT_TRUE(MakeChar(W(), 20, 19, 5, 1, ColourCodeText(), ActionStand, 4));
+    ASSERT_TRUE(MakeChar(W(), 22, 21, 5, 1, ColourCodeText(), ActionStand, 4));
+    CharacterSlot& s = W().Chars[5];
+    s.Stand[4] = Anim(8); // a slow animation: its counter shows every advance
+    s.Stand[4].Started = 1;
+    ClearBack();
+    RenderScene(W(), G(), 20, 20);
+    EXPECT_EQ(test::CountColour(G().BackBuffer, FrameColour[1]), 100) << "one 10 x 10 figure";
+    EXPECT_EQ(W().Grid(20, 19).CharIndex, 0);
+    EXPECT_EQ(s.Stand[4].SpeedCounter, 99);
+}
+
+// Where a cell's 50 x 50 box lands in the back buffer, found from the drawn pixels, around an even and an
+// odd centre column: odd columns sit half a cell higher, and the whole picture shifts with the centre's
+// parity so that the user's own cell is always at (450, 325).
+TEST_F(Scene, CellBoxesFollowTheColumnParityOfTheCellAndOfTheCentre)
+{
+    struct Case {
+        int userX, x;
+        int left, top;
+    };
+    for (const Case& c : {Case{10, 10, 450, 325}, Case{10, 11, 500, 300}, Case{11, 11, 450, 325},
+                          Case{11, 12, 500, 350}, Case{10, 9, 400, 300}, Case{11, 10, 400, 350}}) {
+        ClearMap(W());
+        W().Grid(c.x, 20).Layer(1) = Anim(2);
+        ClearBack();
+        RenderScene(W(), G(), c.userX, 20);
+        const Surface& bb = G().BackBuffer;
+        int minX = bb.Width, minY = bb.Height, maxX = -1, maxY = -1;
+        for (int y = 0; y < bb.Height; ++y)
+            for (int x = 0; x < bb.Width; ++x)
+                if (bb.At(x, y) == Ground) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                    maxX = std::max(maxX, x);
+                    maxY = std::max(maxY, y);
+                }
+        EXPECT_EQ(minX, c.left) << "cell " << c.x << " around " << c.userX;
+        EXPECT_EQ(minY, c.top) << "cell " << c.x << " around " << c.userX;
+        EXPECT_EQ(maxX, c.left + 49) << "cell " << c.x << " around " << c.userX;
+        EXPECT_EQ(maxY, c.top + 49) << "cell " << c.x << " around " << c.userX;
+    }
 }
 
 TEST_F(Scene, TheOverlayAdvancesOncePerTileItIsDrawnOn)

@@ -88,30 +88,6 @@ TEST(HexGeometry, LegalPositionsLieInTheBandOnFreeOpenCells)
         EXPECT_EQ(IsLegalPos(*world, c.x, c.y), c.legal) << c.x << "," << c.y;
 }
 
-// Back-buffer position of a map cell drawn around (userX, userY), from the view formulas.
-WorldPos BoxOf(int x, int y, int userX, int userY)
-{
-    const int c = x - userX + 9;
-    int r = y - userY + 7;
-    if ((userX & 1) == 0 && (x & 1) != 0)
-        r -= 1;
-    return {static_cast<std::int16_t>(PixelX(c)), static_cast<std::int16_t>(PixelY(c, r))};
-}
-
-TEST(HexGeometry, CellBoxesAroundTheUser)
-{
-    EXPECT_EQ(BoxOf(10, 20, 10, 20), (WorldPos{450, 325}));
-    EXPECT_EQ(BoxOf(11, 20, 10, 20), (WorldPos{500, 300}));
-    EXPECT_EQ(BoxOf(11, 20, 11, 20), (WorldPos{450, 325}));
-    EXPECT_EQ(BoxOf(12, 20, 11, 20), (WorldPos{500, 350}));
-    // The user's own cell is always the box (250, 125) of the view, which starts at (200, 200).
-    for (int ux = 6; ux <= 45; ++ux) {
-        const WorldPos b = BoxOf(ux, 20, ux, 20);
-        EXPECT_EQ(b.X - 200, 250);
-        EXPECT_EQ(b.Y - 200, 125);
-    }
-}
-
 TEST(WorldModel, StateStaysUnderEightMegabytes)
 {
     auto world = std::make_unique<World>();

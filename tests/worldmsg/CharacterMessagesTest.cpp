@@ -3,6 +3,7 @@
 #include "WorldMsgFixture.h"
 
 #include "audio/Wave.h"
+#include "world/Movement.h"
 
 namespace veyra {
 namespace {
@@ -95,6 +96,57 @@ TEST_F(WorldMsgCharacters, ChangeBodyActionAndErase)
     client.Dispatch("ERC7");
     EXPECT_EQ(slot.Active, 0);
     EXPECT_EQ(world.Grid(12, 20).CharIndex, 0);
+}
+
+// The cells that hold the index: a character stands on exactly one cell, or on none once erased.
+std::vector<WorldPos> CellsOf(const World& world, int index)
+{
+    std::vector<WorldPos> cells;
+    for (int y = 1; y <= MapHeight; ++y)
+        for (int x = 1; x <= MapWidth; ++x)
+            if (world.Grid(x, y).CharIndex == index)
+                cells.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+    return cells;
+}
+
+TEST_F(WorldMsgCharacters, ACharacterMadeAgainElsewhereLeavesNoCopyBehind)
+{
+    client.Dispatch("MAC20,20,7,1,,4");
+    client.Dispatch("SUC7");
+    client.Dispatch("MAC20,19,5,1,,4");
+    client.Dispatch("MAC30,30,5,1,,4");
+    EXPECT_EQ(CellsOf(world, 5), (std::vector<WorldPos>{{30, 30}}));
+    std::int16_t countdown = 0;
+    EXPECT_TRUE(UserStep(world, HeadingNorth, countdown)) << "the cell the character left is free again";
+    EXPECT_EQ(CellsOf(world, 7), (std::vector<WorldPos>{{20, 19}}));
+}
+
+// After each sequence every index stands where the table says, on one cell, or on none once erased. The
+// user is 7 on (20, 20), a bystander 5 on (10, 10).
+TEST_F(WorldMsgCharacters, PlacingAndErasingClearOnlyTheirOwnCell)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> messages;
+        std::vector<std::pair<int, std::vector<WorldPos>>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"SUP after SSP moved the view centre", {"SSP22,23", "SUP21,20"}, {{7, {{21, 20}}}, {5, {{10, 10}}}}},
+        {"SUP after the user was walked by MOC", {"MOC7,1,20,19", "SUP25,25"}, {{7, {{25, 25}}}, {5, {{10, 10}}}}},
+        {"SUP with the view centre on a bystander", {"SSP10,10", "SUP21,20"}, {{7, {{21, 20}}}, {5, {{10, 10}}}}},
+        {"ERC of a character whose cell another took", {"MAC10,10,6,1,,4", "ERC5"}, {{5, {}}, {6, {{10, 10}}}}},
+    };
+    for (const Case& c : cases) {
+        WorldClient fresh{&sent};
+        World& w = *fresh.world;
+        w.Bodies.SetFile(client.app.Folder() + "Body.dat");
+        for (const char* m : {"MAC20,20,7,1,,4", "SUC7", "MAC10,10,5,1,,4"})
+            fresh.Dispatch(m);
+        for (const std::string& m : c.messages)
+            fresh.Dispatch(m);
+        for (const auto& [index, cells] : c.expected)
+            EXPECT_EQ(CellsOf(w, index), cells) << c.name << ": index " << index;
+    }
 }
 
 TEST_F(WorldMsgCharacters, ObjectsOnTheGround)

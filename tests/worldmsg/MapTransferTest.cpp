@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace veyra {
 namespace {
@@ -161,21 +162,85 @@ TEST_F(WorldMsgMapTransfer, ShortOrMissingCopiesAreAskedFor)
     EXPECT_EQ(world.CurrentMap, 0);
 }
 
-TEST_F(WorldMsgMapTransfer, MapTextGoesBackExactlyAsSent)
+TEST_F(WorldMsgMapTransfer, LeadingZerosNameTheMapByItsValue)
 {
-    // Map 7 is stored and current, but "007" names the file Map007.map: the text is what was asked for.
-    const MapScript map = MapScript::Make(1, 0, 0, 0);
-    test::WriteFile(fs::path(MapsFolder()) / "Map7.map", map.fileBytes);
+    // Map 7 is stored and current: "007" checks and loads that same file.
+    const MapScript v1 = MapScript::Make(1, 0, 0, 0);
+    test::WriteFile(fs::path(MapsFolder()) / "Map7.map", v1.fileBytes);
     loop.server.Send("SCM007,1");
     ASSERT_TRUE(loop.WaitForSent(1));
-    EXPECT_EQ(loop.Sent(), (std::vector<std::string>{"RMU007"}));
-
-    // Both names agreeing is a current copy; it is loaded as map 7.
-    test::WriteFile(fs::path(MapsFolder()) / "Map007.map", map.fileBytes);
-    loop.server.Send("SCM007,1");
-    ASSERT_TRUE(loop.WaitForSent(2));
-    EXPECT_EQ(loop.Sent().back(), "DLM");
+    EXPECT_EQ(loop.Sent(), (std::vector<std::string>{"DLM"}));
     EXPECT_EQ(world.CurrentMap, 7);
+
+    // Another version is asked for under the text as sent, and stored where the next "007" looks.
+    const MapScript v2 = MapScript::Make(2, 0, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(Download("007", 7, v2));
+    EXPECT_TRUE(ReadFile(fs::path(MapsFolder()) / "Map7.map") == v2.fileBytes);
+    EXPECT_FALSE(fs::exists(fs::path(MapsFolder()) / "Map007.map"));
+    const std::size_t before = loop.Sent().size();
+    loop.server.Send("SCM007,2");
+    ASSERT_TRUE(loop.WaitForSent(before + 1));
+    EXPECT_EQ(loop.Sent().back(), "DLM");
+}
+
+// When the downloaded map cannot be written, the grid shows it all the same, set up as a load would, the
+// chat says so once, and the next visit asks for it again. Each case gives the maps folder a shape that
+// refuses the write even to root.
+TEST_F(WorldMsgMapTransfer, AMapThatCannotBeStoredIsStillTheOneShown)
+{
+    const fs::path maps = MapsFolder();
+    const MapScript older = MapScript::Make(3, 0, 0, 1);
+    const MapScript map = MapScript::Make(7, 11, 12, 0);
+    struct Case {
+        const char* name;
+        std::function<std::string()> shape; // makes the shape, answers the maps folder to use
+    };
+    const std::vector<Case> cases = {
+        {"a file where the maps folder should be",
+         [&] {
+             test::WriteFile(maps / "blocked", "not a folder");
+             return (maps / "blocked").string() + "/";
+         }},
+        {"a folder with files in it where the map file should be",
+         [&] {
+             fs::create_directories(maps / "dir" / "Map5.map" / "inside");
+             return (maps / "dir").string() + "/";
+         }},
+        {"an older copy in a folder so deep that no temporary file fits beside it",
+         [&] {
+             // The map's own path fits the system's limit of 4096 bytes; the same path with the six-letter
+             // suffix of a temporary file does not.
+             fs::path deep = maps / "deep";
+             const std::size_t length = 4090 - 1 - std::string("Map5.map").size();
+             while (deep.string().size() < length) {
+                 const std::size_t room = length - deep.string().size() - 1;
+                 deep /= std::string(room >= 202 ? 200 : room, 'd');
+             }
+             fs::create_directories(deep);
+             EXPECT_EQ((deep / "Map5.map").string().size(), 4090u);
+             test::WriteFile(deep / "Map5.map", older.fileBytes);
+             return deep.string() + "/";
+         }},
+    };
+    for (const Case& c : cases) {
+        client.settings.MapsFolder = c.shape();
+        client.ui.chatLines.clear();
+        const std::size_t before = loop.Sent().size();
+        ASSERT_NO_FATAL_FAILURE(Download("5", 5, map)) << c.name;
+        EXPECT_EQ(world.CurrentMap, 5) << c.name;
+        EXPECT_EQ(world.MapVersion, 7) << c.name;
+        EXPECT_EQ(world.MapOverlayEven.GrhIndex, 11) << c.name;
+        EXPECT_EQ(world.Grid(3, 2).Layer(1).GrhIndex, 100 + 3) << c.name << ": the download, not the older copy";
+        EXPECT_EQ(world.Grid(20, 20).Layer(4).GrhIndex, 977) << c.name;
+        const std::vector<test::ChatLine> told = client.ui.chatLines;
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        EXPECT_EQ(told[0].text, MapNotSavedText) << c.name;
+
+        // The next visit cannot find the map and asks for it again.
+        loop.server.Send("SCM5,7");
+        ASSERT_TRUE(loop.WaitForSent(before + 2 + map.cells.size() + 1)) << c.name;
+        EXPECT_EQ(loop.Sent().back(), "RMU5") << c.name;
+    }
 }
 
 TEST_F(WorldMsgMapTransfer, LastMapOnlyGrows)
