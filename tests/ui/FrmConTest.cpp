@@ -199,6 +199,20 @@ TEST_F(ConnectDialog, KeyFiltersAndCtrlI)
     EXPECT_EQ(form->Nametxt->text(), "Zed the Bold~") << "the key is used up";
 }
 
+// A key as a desktop delivers it: Delete, Backspace and Ctrl+letter carry control characters as their
+// text, which QTest's own key clicks leave out.
+void DesktopKey(QWidget* box, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QString text;
+    if (key == Qt::Key_Delete)
+        text = QStringLiteral("\x7f");
+    else if (key == Qt::Key_Backspace)
+        text = QStringLiteral("\b");
+    else if (modifiers == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = QChar(key - Qt::Key_A + 1);
+    QTest::sendKeyEvent(QTest::Click, box, key, text, modifiers);
+}
+
 TEST_F(ConnectDialog, EditingKeysWorkAndPastedTextIsFilteredLikeTypedText)
 {
     frmCon* form = Form();
@@ -206,25 +220,25 @@ TEST_F(ConnectDialog, EditingKeysWorkAndPastedTextIsFilteredLikeTypedText)
     QLineEdit* name = form->Nametxt;
     name->setFocus();
     QTest::keyClicks(name, "Zed Ka");
-    QTest::keyClick(name, Qt::Key_Home);
-    QTest::keyClick(name, Qt::Key_Delete);
+    DesktopKey(name, Qt::Key_Home);
+    DesktopKey(name, Qt::Key_Delete);
     EXPECT_EQ(name->text(), "ed Ka");
-    QTest::keyClick(name, Qt::Key_End);
-    QTest::keyClick(name, Qt::Key_Left);
-    QTest::keyClick(name, Qt::Key_Backspace);
-    QTest::keyClick(name, Qt::Key_Right);
+    DesktopKey(name, Qt::Key_End);
+    DesktopKey(name, Qt::Key_Left);
+    DesktopKey(name, Qt::Key_Backspace);
+    DesktopKey(name, Qt::Key_Right);
     QTest::keyClicks(name, "i");
     EXPECT_EQ(name->text(), "ed ai");
 
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier);
+    DesktopKey(name, Qt::Key_A, Qt::ControlModifier);
+    DesktopKey(name, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "ed ai");
-    QTest::keyClick(name, Qt::Key_X, Qt::ControlModifier);
+    DesktopKey(name, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(name->text(), "");
-    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    DesktopKey(name, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(name->text(), "ed ai");
-    QTest::keyClick(name, Qt::Key_End);
-    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    DesktopKey(name, Qt::Key_End);
+    DesktopKey(name, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(name->text(), "ed aied ai");
 
     // Pasted text loses what could not be typed, in every box; the cursor stays after the paste.
@@ -245,12 +259,12 @@ TEST_F(ConnectDialog, EditingKeysWorkAndPastedTextIsFilteredLikeTypedText)
         c.box->setFocus();
         c.box->setCursorPosition(1);
         QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
-        QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+        DesktopKey(c.box, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(c.box->text(), c.after) << c.pasted;
         EXPECT_EQ(c.box->cursorPosition(), c.cursor) << c.pasted;
     }
-    QTest::keyClick(form->Porttxt, Qt::Key_Home);
-    QTest::keyClick(form->Porttxt, Qt::Key_Delete);
+    DesktopKey(form->Porttxt, Qt::Key_Home);
+    DesktopKey(form->Porttxt, Qt::Key_Delete);
     EXPECT_EQ(form->Porttxt->text(), "8080");
 
     form->Command1->click();
