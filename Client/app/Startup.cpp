@@ -91,9 +91,8 @@ int RunClient(int argc, char** argv)
     const std::string iniPath = client.AppFolder + "Veyra.ini";
     ReadStartupSettings(client.settings, iniPath);
     ReadSoundIndex(client.settings, client.AppFolder, client.AppFolder + "Sound.dat");
-    // The password is remembered in the desktop's secret store; one left in the settings file moves there.
+    // The password is remembered in the desktop's secret store; asked for once the dialog exists (below).
     KeychainPasswordStore passwords;
-    LoadRememberedPassword(client.settings, passwords, iniPath);
 
     // 6. The main window is created hidden here; the wave device opens with it.
     QtLoopHost host;
@@ -152,6 +151,10 @@ int RunClient(int argc, char** argv)
                                          }});
     ConnectWindow connectDialog(ConnectDialogContext{&protocol, &passwords, iniPath, [&newChar] { newChar.Show(); }});
     connectWindow = &connectDialog;
+    // A password left in the settings file moves to the store and leaves the file once the store holds
+    // it; otherwise the store's password fills the dialog's box when it arrives. Nothing waits for it.
+    LoadRememberedPassword(client.settings, passwords, iniPath,
+                           [&connectDialog] { connectDialog.ShowRememberedPassword(); });
     ui.main = mainWindow;
     ui.connect = &connectDialog;
     ui.newChar = &newChar;

@@ -53,7 +53,7 @@ std::string NewCharacterCommand(std::string_view name, std::string_view password
 
 std::string DescriptionCommand(std::string_view description)
 {
-    return Join("\\DESC ", {description});
+    return Join(DescriptionCode, {description});
 }
 
 std::string MoveCommand(int heading) { return "MOV" + Num(heading); }

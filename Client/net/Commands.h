@@ -10,6 +10,8 @@ namespace veyra {
 std::string LoginCommand(std::string_view name, std::string_view password, int major, int minor, int revision);
 std::string NewCharacterCommand(std::string_view name, std::string_view password, int bodyNumber,
                                 std::string_view appearanceCode, int major, int minor, int revision);
+// The description travels alone, behind this code.
+inline constexpr std::string_view DescriptionCode = "\\DESC ";
 std::string DescriptionCommand(std::string_view description);
 
 // Map and position

@@ -9,8 +9,11 @@
 
 namespace veyra {
 
-// Why a connection attempt failed. The first three are the failures the player is told to retry.
+// Why a connection attempt failed. The first three are told as "the server seems to be down"; any other
+// is told by its own description.
 enum class SocketErrorKind { ConnectionRefused, HostNotFound, NetworkUnreachable, Other };
+
+inline constexpr const char* InvalidPortMessage = "The port must be a number from 1 to 65535.";
 
 // Notifications of the socket, delivered on the user-interface thread, each run to completion.
 class SocketListener {

@@ -33,6 +33,9 @@ std::optional<std::string> ValidateConnectFields(std::string_view serverHost, st
         return "Server IP box is empty.";
     if (portText.empty())
         return "Port box is empty.";
+    // A port no socket can use is refused here, before any attempt.
+    if (const auto port = LeadingInt32(portText); !port || *port < 1 || *port > 65535)
+        return InvalidPortMessage;
     if (password.empty())
         return "Password box is empty.";
     if (password.size() > 10)
@@ -90,12 +93,8 @@ void HandleSocketError(ProtocolContext& context, SocketErrorKind kind, const std
 {
     if (context.ui == nullptr)
         return;
-    if (kind == SocketErrorKind::Other) {
-        // The attempt stays marked as under way: only Cancel helps then.
-        context.ui->ShowMessageBox(description);
-        return;
-    }
-    context.ui->ShowMessageBox(ServerDownMessage);
+    // Every failed attempt is over: the player reads why and may try again.
+    context.ui->ShowMessageBox(kind == SocketErrorKind::Other ? description : ServerDownMessage);
     context.ui->ResetConnectPointers();
 }
 

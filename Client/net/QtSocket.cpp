@@ -68,7 +68,7 @@ void QtSocket::Connect(const std::string& host, int port)
     if (port < 1 || port > 65535) {
         // Reported like any other failed attempt, after the caller's handler has returned.
         QTimer::singleShot(0, socket_.get(), [this] {
-            listener_.OnSocketError(SocketErrorKind::Other, "The port must be a number from 1 to 65535.");
+            listener_.OnSocketError(SocketErrorKind::Other, InvalidPortMessage);
         });
         return;
     }

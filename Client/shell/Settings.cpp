@@ -56,11 +56,12 @@ void ReadStartupSettings(Settings& settings, const std::string& path)
 
 void SaveSettings(const Settings& settings, const std::string& path)
 {
-    // The password never goes to this file: it is kept in the desktop's secret store by the connect
-    // dialog. The file is the player's own, so it is kept readable by its owner only.
+    // The password stays in this file until the desktop's secret store holds it: a desktop without one
+    // must not lose it. The file is the player's own, so it is kept readable by its owner only.
+    const bool inStore = settings.LoginPassword == settings.PasswordInStore;
     WriteSettings(path, Section,
                   {{"Name", settings.LoginName},
-                   {"Password", ""},
+                   {"Password", inStore ? std::string() : settings.LoginPassword},
                    {"Port", SettingNumber(settings.ServerPort)},
                    {"NoMusic", SettingNumber(settings.NoMusic)},
                    {"NoSound", SettingNumber(settings.NoSound)}},

@@ -8,6 +8,9 @@ namespace veyra {
 struct Settings {
     std::string LoginName;
     std::string LoginPassword;
+    // The password the secret store has confirmed that it holds; while it is LoginPassword, the settings
+    // file leaves the password out.
+    std::string PasswordInStore;
     std::int32_t ServerPort = 0; // 1 to 65535 once read; wider than 16 bits so that ports above 32767 fit
     std::string ServerHost;
     std::uint8_t NoSound = 0;
@@ -23,8 +26,8 @@ std::string ApplicationFolder();
 void ReadSettings(Settings& settings, const std::string& path);
 // Start-up's reading: the file when it exists; otherwise port 7777 and everything else left as it was.
 void ReadStartupSettings(Settings& settings, const std::string& path);
-// Writes Name, Password (always empty: the password lives in the secret store), Port, NoMusic, NoSound;
-// the file is readable by its owner only.
+// Writes Name, Password (empty once the secret store holds it), Port, NoMusic, NoSound; the file is
+// readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path);
 void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path);

@@ -2,68 +2,100 @@
 
 #include "shell/Settings.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QObject>
 #include <qt6keychain/keychain.h>
 
 namespace veyra {
 namespace {
 
 const QString Key = QStringLiteral("LoginPassword");
-constexpr int JobTimeoutMs = 5000;
 
-// Runs the job to its end (or the time limit); true when it finished without an error.
-bool RunJob(QKeychain::Job& job)
+QString ToQString(const std::string& text)
 {
-    job.setAutoDelete(false);
-    job.setKey(Key);
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Starts the job under `owner` and calls `done` with it when it has finished; the job deletes itself after.
+void Run(QKeychain::Job* job, QObject* owner, std::function<void(const QKeychain::Job&)> done)
+{
+    job->setKey(Key);
+    QObject::connect(job, &QKeychain::Job::finished, owner,
+                     [done = std::move(done)](QKeychain::Job* finished) { done(*finished); });
+    job->start();
+}
+
+// Asks the store to hold the password; once it confirms, the file is written again and leaves it out.
+void MovePasswordToStore(Settings& settings, PasswordStore& store, const std::string& settingsPath)
+{
+    const std::string password = settings.LoginPassword;
+    store.Save(password, [&settings, settingsPath, password](bool held) {
+        if (!held)
+            return; // the file keeps it
+        settings.PasswordInStore = password;
+        if (settings.LoginPassword == password)
+            SaveSettings(settings, settingsPath);
     });
-    QTimer::singleShot(JobTimeoutMs, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return finished && job.error() == QKeychain::NoError;
 }
 
 } // namespace
 
-std::optional<std::string> KeychainPasswordStore::Load()
+KeychainPasswordStore::KeychainPasswordStore(std::string service)
+    : service_(std::move(service)), jobs_(std::make_unique<QObject>())
 {
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(service_));
-    std::optional<std::string> password;
-    if (RunJob(*job))
-        password = job->textData().toLatin1().toStdString();
-    job->deleteLater();
-    return password;
 }
 
-void KeychainPasswordStore::Save(const std::string& password)
+KeychainPasswordStore::~KeychainPasswordStore() = default;
+
+void KeychainPasswordStore::Load(std::function<void(std::optional<std::string>)> done)
+{
+    Run(new QKeychain::ReadPasswordJob(ToQString(service_), jobs_.get()), jobs_.get(),
+        [done = std::move(done)](const QKeychain::Job& job) {
+            if (job.error() != QKeychain::NoError) {
+                done(std::nullopt);
+                return;
+            }
+            done(static_cast<const QKeychain::ReadPasswordJob&>(job).textData().toLatin1().toStdString());
+        });
+}
+
+void KeychainPasswordStore::Save(const std::string& password, std::function<void(bool)> done)
 {
     if (password.empty()) {
-        auto* job = new QKeychain::DeletePasswordJob(QString::fromStdString(service_));
-        RunJob(*job);
-        job->deleteLater();
+        // Forgetting what is not there has succeeded as well.
+        Run(new QKeychain::DeletePasswordJob(ToQString(service_), jobs_.get()), jobs_.get(),
+            [done = std::move(done)](const QKeychain::Job& job) {
+                done(job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
+            });
         return;
     }
-    auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service_));
-    job->setTextData(QString::fromLatin1(password.data(), static_cast<qsizetype>(password.size())));
-    RunJob(*job);
-    job->deleteLater();
+    auto* job = new QKeychain::WritePasswordJob(ToQString(service_), jobs_.get());
+    job->setTextData(ToQString(password));
+    Run(job, jobs_.get(),
+        [done = std::move(done)](const QKeychain::Job& finished) { done(finished.error() == QKeychain::NoError); });
 }
 
-void LoadRememberedPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath)
+void LoadRememberedPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath,
+                            std::function<void()> taken)
 {
     if (!settings.LoginPassword.empty()) {
-        store.Save(settings.LoginPassword);
-        SaveSettings(settings, settingsPath);
+        MovePasswordToStore(settings, store, settingsPath);
         return;
     }
-    settings.LoginPassword = store.Load().value_or("");
+    store.Load([&settings, taken = std::move(taken)](std::optional<std::string> password) {
+        if (!password || password->empty() || !settings.LoginPassword.empty())
+            return;
+        settings.LoginPassword = *password;
+        settings.PasswordInStore = *password;
+        if (taken)
+            taken();
+    });
+}
+
+void SaveSettingsAndPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath)
+{
+    SaveSettings(settings, settingsPath);
+    if (settings.LoginPassword != settings.PasswordInStore)
+        MovePasswordToStore(settings, store, settingsPath);
 }
 
 } // namespace veyra

@@ -1,34 +1,53 @@
 #pragma once
-// Where the remembered password lives: the desktop's secret store, never the settings file.
+// Where the remembered password lives: the desktop's secret store. The settings file holds it only until
+// the store has confirmed that it keeps it, so a desktop without a secret store never loses it.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+class QObject;
 
 namespace veyra {
 
 struct Settings;
 
+// Every answer comes later, on the user-interface thread: no call waits for the store, so no handler is
+// held up by a slow or absent secret service.
 class PasswordStore {
 public:
     virtual ~PasswordStore() = default;
-    // The remembered password, or nothing when none is remembered or the store cannot be used.
-    virtual std::optional<std::string> Load() = 0;
-    // Remembers the password (an empty one forgets it). Failure means "not remembered".
-    virtual void Save(const std::string& password) = 0;
+    // Answers with the remembered password, or nothing when none is remembered or the store cannot be used.
+    virtual void Load(std::function<void(std::optional<std::string>)> done) = 0;
+    // Remembers the password (an empty one forgets it); answers true once the store holds it.
+    virtual void Save(const std::string& password, std::function<void(bool)> done) = 0;
 };
 
-// The desktop's secret store through QtKeychain. Each call waits for its job, at most a few seconds.
+// The desktop's secret store through QtKeychain.
 class KeychainPasswordStore : public PasswordStore {
 public:
-    explicit KeychainPasswordStore(std::string service = "Veyra") : service_(std::move(service)) {}
-    std::optional<std::string> Load() override;
-    void Save(const std::string& password) override;
+    explicit KeychainPasswordStore(std::string service = "Veyra");
+    ~KeychainPasswordStore() override;
+    KeychainPasswordStore(const KeychainPasswordStore&) = delete;
+    KeychainPasswordStore& operator=(const KeychainPasswordStore&) = delete;
+
+    void Load(std::function<void(std::optional<std::string>)> done) override;
+    void Save(const std::string& password, std::function<void(bool)> done) override;
 
 private:
     std::string service_;
+    // Owns the running jobs: when the store goes, they go without answering.
+    std::unique_ptr<QObject> jobs_;
 };
 
-// At start-up, after the settings file was read: a clear-text password found there is used for this run,
-// moved into the store and blanked in the file; otherwise the store's password, if any, is used.
-void LoadRememberedPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath);
+// At start-up, after the settings file was read. A password found in the file is used for this run and
+// handed to the store; the file gives it up once the store has confirmed. Otherwise the store's password,
+// if any, arrives later and is taken unless the player has saved one meanwhile; `taken` is called then.
+void LoadRememberedPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath,
+                            std::function<void()> taken = {});
+
+// The dialogs' save: the settings file at once (the password included while the store does not hold
+// it), then the password to the store, and the file once more without it when the store confirms.
+void SaveSettingsAndPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath);
 
 } // namespace veyra

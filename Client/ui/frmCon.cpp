@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+
+#include <algorithm>
 
 namespace veyra {
 namespace {
@@ -22,11 +23,41 @@ QFont DialogFont(bool bold)
     return font;
 }
 
-bool IsEditingShortcut(const QKeyEvent* key)
+// True for a key that would put text into a box. Editing keys (Delete, Backspace, arrows, Home, End)
+// and shortcuts (Ctrl+A, C, V, X, Z) type nothing, so the character filters leave them to the box.
+bool TypesText(const QKeyEvent& key)
 {
-    return key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy) ||
-           key->matches(QKeySequence::Cut) || key->matches(QKeySequence::SelectAll) ||
-           key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo);
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers == Qt::ControlModifier || modifiers == Qt::MetaModifier)
+        return false;
+    const QString text = key.text();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() != QChar::Other_Control; });
+}
+
+bool IsAllowedPortChar(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool IsAllowedLoginChar(QChar c) { return IsAllowedNameChar(c.unicode()); }
+
+// Text that reaches a box other than by a typed key (pasted, dropped, from an input method) goes through
+// the same filter as typed characters; the cursor stays after what was kept.
+void FilterEditedText(QLineEdit* box, bool (*allowed)(QChar))
+{
+    QObject::connect(box, &QLineEdit::textEdited, box, [box, allowed](const QString& text) {
+        QString kept;
+        kept.reserve(text.size());
+        const int at = box->cursorPosition();
+        int cursor = at;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (allowed(text[i]))
+                kept.append(text[i]);
+            else if (i < at)
+                --cursor;
+        }
+        if (kept.size() == text.size())
+            return;
+        box->setText(kept);
+        box->setCursorPosition(cursor);
+    });
 }
 
 } // namespace
@@ -81,8 +112,6 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     Label2 = label("Label2", "Port", QRect(10, 156, 49, 17));
     Porttxt = box("Porttxt", QRect(108, 152, 157, 21), "Server Port to Connect to");
     Porttxt->setText(QStringLiteral("7777"));
-    // Typed characters are filtered by key; the validator keeps pasted text to digits as well.
-    Porttxt->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Porttxt));
     Label1 = label("Label1", "Host", QRect(10, 184, 50, 17));
     Label1->hide();
     ServerIPtxt = box("ServerIPtxt", QRect(108, 180, 157, 21), nullptr);
@@ -90,6 +119,10 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     ServerIPtxt->hide();
     Command1 = button("Command1", "Connect", QRect(8, 232, 129, 41), "Connect to Veyra Server");
     Command2 = button("Command2", "Cancel", QRect(146, 232, 133, 41), "Close Veyra Client");
+
+    FilterEditedText(Nametxt, IsAllowedLoginChar);
+    FilterEditedText(Passwordtxt, IsAllowedLoginChar);
+    FilterEditedText(Porttxt, IsAllowedPortChar);
 
     connect(Command1, &QPushButton::clicked, this, &frmCon::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmCon::Command2_Click);
@@ -138,9 +171,19 @@ bool frmCon::Validate()
 
 void frmCon::Save()
 {
-    SaveSettings(*context_.protocol->settings, context_.settingsPath);
+    Settings& settings = *context_.protocol->settings;
     if (context_.passwords != nullptr)
-        context_.passwords->Save(context_.protocol->settings->LoginPassword);
+        SaveSettingsAndPassword(settings, *context_.passwords, context_.settingsPath);
+    else
+        SaveSettings(settings, context_.settingsPath);
+}
+
+void frmCon::ShowRememberedPassword()
+{
+    // The store answers after the dialog came up: a box the player has typed into is left alone.
+    const Settings* settings = context_.protocol != nullptr ? context_.protocol->settings : nullptr;
+    if (settings != nullptr && Passwordtxt->text().isEmpty())
+        Passwordtxt->setText(FromWire(settings->LoginPassword));
 }
 
 void frmCon::Command1_Click()
@@ -207,13 +250,14 @@ bool frmCon::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || (watched != Nametxt && watched != Passwordtxt && watched != Porttxt))
         return QWidget::eventFilter(watched, event);
 
+    // Only typed characters are judged; the whole key is refused when one of them is not allowed.
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || IsEditingShortcut(key))
+    if (!TypesText(*key))
         return false;
-    const int code = key->text().front().unicode();
-    if (watched == Porttxt)
-        return !(code == 8 || (code >= '0' && code <= '9'));
-    return !IsAllowedNameChar(code);
+    const auto allowed = watched == Porttxt ? IsAllowedPortChar : IsAllowedLoginChar;
+    const QString text = key->text();
+    return !std::all_of(text.begin(), text.end(),
+                        [allowed](QChar c) { return c.category() == QChar::Other_Control || allowed(c); });
 }
 
 void frmCon::closeEvent(QCloseEvent* event)
@@ -252,6 +296,12 @@ void ConnectWindow::ResetPointer()
 {
     if (frmCon* form = Form())
         form->ResetPointer();
+}
+
+void ConnectWindow::ShowRememberedPassword()
+{
+    if (frmCon* form = Form())
+        form->ShowRememberedPassword();
 }
 
 } // namespace veyra

@@ -23,7 +23,7 @@ inline constexpr const char* LoopbackHostName = "localhost";
 // What the dialog needs from the rest of the client; everything outlives the dialog.
 struct ConnectDialogContext {
     ProtocolContext* protocol = nullptr;
-    PasswordStore* passwords = nullptr; // nullptr: the password is not remembered
+    PasswordStore* passwords = nullptr; // nullptr: no secret store, the password stays in the file
     std::string settingsPath;           // the player's "Veyra.ini"
     // New Character: the dialog hides and the creation window comes.
     std::function<void()> showNewChar;
@@ -40,6 +40,8 @@ public:
 
     // A failed attempt the player may retry: the arrow pointer comes back and Connect works again.
     void ResetPointer();
+    // The remembered password arrived from the secret store: shown unless the player typed one.
+    void ShowRememberedPassword();
     bool IsBusy() const { return busy_; }
     bool IsUnloaded() const { return unloaded_; }
 
@@ -82,6 +84,7 @@ public:
     void Hide();
     void Unload();
     void ResetPointer();
+    void ShowRememberedPassword();
     frmCon* Form() const { return form_.isNull() || form_->IsUnloaded() ? nullptr : form_.data(); }
 
 private:

@@ -2,6 +2,8 @@
 // The character creation window: race and gender, colours for four parts of the look, a description,
 // and a walking preview of the result. Its Connect starts the connection for a new character; the
 // handshake sends the choices once the connection is made.
+#include "net/Commands.h"
+#include "net/Framing.h"
 #include "net/Protocol.h"
 #include "world/Types.h"
 
@@ -27,7 +29,9 @@ struct Graphics;
 
 inline constexpr const char* NoCharacterSelectedMessage = "No character selected.";
 inline constexpr const char* UntouchedAppearanceCode = "00000000";
-inline constexpr int MaxDescriptionLength = 299;
+// The longest description whose message still goes out whole: code, text and terminator within the
+// send limit. A longer one would be dropped by SendData, so the box never takes it.
+inline constexpr int MaxDescriptionLength = static_cast<int>(MaxFramedLength - DescriptionCode.size() - 1);
 
 // One of the 44 colour buttons: which part of the appearance code it sets, to which colour value.
 struct ColourButtonSpec {
@@ -105,8 +109,8 @@ protected:
 
 private:
     void ClearPreview();
-    // Keeps the description to what may be typed: at most 299 characters, no line breaks or other
-    // control characters, only characters that travel as one byte.
+    // Keeps the description to what may be typed: at most MaxDescriptionLength characters, no line
+    // breaks or other control characters, only characters that travel as one byte.
     void CleanDescription();
 
     NewCharContext context_;

@@ -88,12 +88,12 @@ TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
         EXPECT_NE(ann.Text("frmMOTD/MOTDtxt").find(motdLine->substr(1)), std::string::npos);
 
         // What the client keeps on disk: the map exactly as the server holds it, the highest map number,
-        // the name and port but never the password.
+        // the name and port, and, with no secret store on this machine, the password.
         EXPECT_EQ(ReadFileBytes(game.MapFile(1)), ReadFileBytes(server.DataFolder() / "Maps/Map1.map"));
         EXPECT_EQ(game.IniValue("Map.dat", "LastMap"), " 1");
         EXPECT_EQ(game.IniValue("Veyra.ini", "Name"), "Ann Vale");
         EXPECT_EQ(game.IniValue("Veyra.ini", "Port"), " " + std::to_string(proxy.Port()));
-        EXPECT_EQ(game.IniValue("Veyra.ini", "Password"), "");
+        EXPECT_EQ(game.IniValue("Veyra.ini", "Password"), "pw,1");
 
         EXPECT_EQ(ann.Quit(), 0);
     }
@@ -102,13 +102,12 @@ TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
     EXPECT_EQ(accounts.find("pw,1"), std::string::npos);
 
     {
-        // The second run: the name comes from Veyra.ini, the password is typed again (no secret store on
-        // this machine), and the stored map is current, so nothing is downloaded.
+        // The second run: the name and the password come from Veyra.ini (no secret store on this
+        // machine), and the stored map is current, so nothing is downloaded.
         Player ann(game, scratch.Path() / "home", "second run");
         ASSERT_TRUE(ann.WaitVisible("frmCon", true, 20s));
         EXPECT_EQ(ann.Text("frmCon/Nametxt"), "Ann Vale");
-        EXPECT_EQ(ann.Text("frmCon/Passwordtxt"), "");
-        ann.Do("type frmCon/Passwordtxt pw,1");
+        EXPECT_EQ(ann.Text("frmCon/Passwordtxt"), "pw,1");
         ann.Do("click frmCon/Command1");
         ASSERT_TRUE(proxy.WaitFor(2, true, [](const std::string& m) { return m == "DLM"; }, 20s));
         const std::vector<std::string> sent = proxy.Sent(2);

@@ -18,6 +18,11 @@ TEST(Handshake, ValidationReportsTheFirstFailingCheckInOrder)
     const Case cases[] = {
         {"", "", "", "", "Server IP box is empty."},
         {"localhost", "", "", "", "Port box is empty."},
+        {"localhost", "0", "", "", "The port must be a number from 1 to 65535."},
+        {"localhost", "70000", "", "", "The port must be a number from 1 to 65535."},
+        {"localhost", "99999999999", "", "", "The port must be a number from 1 to 65535."},
+        {"localhost", "1", "", "", "Password box is empty."},
+        {"localhost", "65535", "", "", "Password box is empty."},
         {"localhost", "7777", "", "", "Password box is empty."},
         {"localhost", "7777", password10 + "p", "", "Password must be 10 characters or less."},
         {"localhost", "7777", "pa?s", "", "Invalid Password."},
@@ -119,10 +124,11 @@ TEST(Handshake, SocketErrors)
     for (const SocketErrorKind kind :
          {SocketErrorKind::ConnectionRefused, SocketErrorKind::HostNotFound, SocketErrorKind::NetworkUnreachable})
         HandleSocketError(context, kind, "ignored");
+    // Any other failure, a timed-out attempt for one, is told by its description and ends the attempt too.
     HandleSocketError(context, SocketErrorKind::Other, "Socket operation timed out");
     EXPECT_EQ(ui.messageBoxes, (std::vector<std::string>{ServerDownMessage, ServerDownMessage, ServerDownMessage,
                                                          "Socket operation timed out"}));
-    EXPECT_EQ(ui.events, (std::vector<std::string>(3, "ResetConnectPointers")));
+    EXPECT_EQ(ui.events, (std::vector<std::string>(4, "ResetConnectPointers")));
 }
 
 } // namespace

@@ -112,13 +112,13 @@ TEST_F(Loopback, UnknownHostIsReportedAsUnreachable)
     EXPECT_EQ(ui.messageBoxes[0], ServerDownMessage);
 }
 
-TEST_F(Loopback, InvalidPortShowsItsDescriptionAndLeavesTheAttemptUnderWay)
+TEST_F(Loopback, InvalidPortShowsItsDescriptionAndEndsTheAttempt)
 {
     settings.ServerPort = 0;
     RequestConnect(context, false);
     ASSERT_TRUE(test::PumpUntil([&] { return !ui.messageBoxes.empty(); }));
     EXPECT_EQ(ui.messageBoxes, (std::vector<std::string>{"The port must be a number from 1 to 65535."}));
-    EXPECT_TRUE(ui.events.empty());
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"ResetConnectPointers"}));
 }
 
 TEST_F(Loopback, ServerClosingTheConnectionEndsTheClient)

@@ -42,7 +42,7 @@ TEST(Settings, StartUpWithoutVeyraIniUsesPort7777AndEmptyNames)
     EXPECT_EQ(s.NoMusic, 1);
 }
 
-TEST(Settings, SaveWritesTheKeysInOrderWithoutThePasswordAndPrivately)
+TEST(Settings, SaveWritesTheKeysInOrderPrivatelyAndThePasswordUntilTheStoreHoldsIt)
 {
     TempDir dir;
     Settings s;
@@ -54,7 +54,7 @@ TEST(Settings, SaveWritesTheKeysInOrderWithoutThePasswordAndPrivately)
 
     std::string text;
     ASSERT_TRUE(ReadWholeFile(dir.File("Veyra.ini"), text));
-    EXPECT_EQ(text, "[INIT]\r\nName=Ayla\r\nPassword=\r\nPort= 7777\r\nNoMusic= 0\r\nNoSound= 0\r\n");
+    EXPECT_EQ(text, "[INIT]\r\nName=Ayla\r\nPassword=secret\r\nPort= 7777\r\nNoMusic= 0\r\nNoSound= 0\r\n");
     struct stat st {};
     ASSERT_EQ(stat(dir.File("Veyra.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -62,9 +62,18 @@ TEST(Settings, SaveWritesTheKeysInOrderWithoutThePasswordAndPrivately)
     Settings back;
     ReadSettings(back, dir.File("Veyra.ini"));
     EXPECT_EQ(back.LoginName, "Ayla");
+    EXPECT_EQ(back.LoginPassword, "secret");
     EXPECT_EQ(back.ServerPort, 7777);
     EXPECT_EQ(back.NoSound, 0);
     EXPECT_EQ(back.ServerHost, "");
+
+    // Once the store holds this very password the file leaves it out; a different one goes in again.
+    s.PasswordInStore = "secret";
+    SaveSettings(s, dir.File("Veyra.ini"));
+    EXPECT_EQ(GetSetting(dir.File("Veyra.ini"), "INIT", "Password"), "");
+    s.LoginPassword = "other";
+    SaveSettings(s, dir.File("Veyra.ini"));
+    EXPECT_EQ(GetSetting(dir.File("Veyra.ini"), "INIT", "Password"), "other");
 }
 
 TEST(Settings, SoundAndMapIndexesBuildFoldersFromTheApplicationFolder)

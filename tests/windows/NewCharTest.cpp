@@ -213,7 +213,7 @@ TEST_F(NewCharFixture, ConnectWithoutARaceShowsTheMessageAndDoesNothingElse)
     EXPECT_FALSE(form.IsBusy());
 }
 
-TEST_F(NewCharFixture, DescriptionHolds299CharactersAndNoLineBreaks)
+TEST_F(NewCharFixture, DescriptionHolds293CharactersAndNoLineBreaks)
 {
     frmNewChar& form = Open();
     form.DescTxt->setFocus();
@@ -221,11 +221,11 @@ TEST_F(NewCharFixture, DescriptionHolds299CharactersAndNoLineBreaks)
     QTest::keyClick(form.DescTxt, Qt::Key_Return);
     QTest::keyClick(form.DescTxt, Qt::Key_Enter);
     QTest::keyClicks(form.DescTxt, QString(150, QLatin1Char('b')));
-    EXPECT_EQ(form.DescTxt->toPlainText(), QString(150, QLatin1Char('a')) + QString(149, QLatin1Char('b')));
+    EXPECT_EQ(form.DescTxt->toPlainText(), QString(150, QLatin1Char('a')) + QString(143, QLatin1Char('b')));
 
     QTest::keyClick(form.DescTxt, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(form.DescTxt, QStringLiteral("X"));
-    EXPECT_EQ(form.DescTxt->toPlainText().size(), 299);
+    EXPECT_EQ(form.DescTxt->toPlainText().size(), 293);
     EXPECT_TRUE(form.DescTxt->toPlainText().startsWith(QLatin1Char('a'))) << "a full box takes no character";
     QTest::keyClick(form.DescTxt, Qt::Key_Backspace, {});
     QTest::keyClick(form.DescTxt, Qt::Key_Delete);
@@ -233,16 +233,16 @@ TEST_F(NewCharFixture, DescriptionHolds299CharactersAndNoLineBreaks)
     EXPECT_TRUE(form.DescTxt->toPlainText().startsWith(QStringLiteral("Ya")));
 
     form.Command1_Click();
-    EXPECT_EQ(protocol.NewCharacter.Description.size(), 299u);
+    EXPECT_EQ(protocol.NewCharacter.Description.size(), 293u);
 }
 
-TEST_F(NewCharFixture, PastedTextLosesLineBreaksAndControlCharactersAndStopsAt299)
+TEST_F(NewCharFixture, PastedTextLosesLineBreaksAndControlCharactersAndStopsAt293)
 {
     frmNewChar& form = Open();
     form.DescTxt->insertPlainText(QStringLiteral("Tall,\r\nquiet\x01 and\tkind"));
     EXPECT_EQ(form.DescTxt->toPlainText(), QStringLiteral("Tall,quiet andkind"));
     form.DescTxt->insertPlainText(QString(400, QLatin1Char('z')));
-    EXPECT_EQ(form.DescTxt->toPlainText().size(), 299);
+    EXPECT_EQ(form.DescTxt->toPlainText().size(), 293);
     form.DescTxt->setPlainText(QStringLiteral("caf\u00e9 \u4e2d\u20ac5"));
     EXPECT_EQ(form.DescTxt->toPlainText(), QStringLiteral("caf\u00e9 \u20ac5")) << "only one-byte characters travel";
     form.Command1_Click();
@@ -324,12 +324,13 @@ TEST_F(NewCharLoopback, ChosenColoursAndTheLongestDescriptionThatFitsArrive)
     frmNewChar& form = Open();
     QTest::mouseClick(Button(form, "Command4"), Qt::LeftButton);
     QTest::mouseClick(Button(form, "Command41"), Qt::LeftButton);
-    const QString description(293, QLatin1Char('d'));
-    form.DescTxt->setPlainText(description);
-    form.Command1_Click();
+    // The player types on past the limit: what the box took is exactly what the server gets.
+    form.DescTxt->setFocus();
+    QTest::keyClicks(form.DescTxt, QString(290, QLatin1Char('d')) + QStringLiteral("xyz-too-long"));
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
     ASSERT_TRUE(server.WaitForMessages(2, test::PumpQt));
-    EXPECT_EQ(server.Received(),
-              (std::vector<std::string>{"(NTGH29 Zed,secret,1,00030011,0.2.0", "\\DESC " + description.toStdString()}));
+    EXPECT_EQ(server.Received(), (std::vector<std::string>{"(NTGH29 Zed,secret,1,00030011,0.2.0",
+                                                           "\\DESC " + std::string(290, 'd') + "xyz"}));
 }
 
 TEST_F(NewCharLoopback, ARefusedConnectionLetsConnectWorkAgain)
