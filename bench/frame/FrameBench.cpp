@@ -230,9 +230,13 @@ int main()
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = bench::ProcessorMs(pid);
     bool changed = false;
+    long long changeAt = -1; // X server time of the last picture before the music change, ms
     long frames = 0;
-    long long lastFrame = -1; // X server time of the last picture, ms
+    long long firstFrame = -1; // X server times of pictures, ms
+    long long lastFrame = -1;
     long long longest = 0;
+    long long longestAt = 0;
+    long long longestAfterChange = 0; // within the second after the change
     const int connection = ConnectionNumber(display);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
@@ -241,6 +245,7 @@ int main()
         if (!changed && now - start >= RunLength / 2) {
             relay.Inject(MusicChange);
             changed = true;
+            changeAt = lastFrame;
         }
         pollfd p{connection, POLLIN, 0};
         ::poll(&p, 1, 5);
@@ -259,8 +264,14 @@ int main()
             const long long when = static_cast<long long>(notify.timestamp);
             if (lastFrame >= 0 && when - lastFrame <= 2)
                 continue; // another band of the same picture
-            if (lastFrame >= 0)
-                longest = std::max(longest, when - lastFrame);
+            if (lastFrame >= 0 && when - lastFrame > longest) {
+                longest = when - lastFrame;
+                longestAt = lastFrame;
+            }
+            if (changeAt >= 0 && lastFrame >= changeAt && lastFrame < changeAt + 1000)
+                longestAfterChange = std::max(longestAfterChange, when - lastFrame);
+            if (firstFrame < 0)
+                firstFrame = when;
             lastFrame = when;
             ++frames;
         }
@@ -281,7 +292,10 @@ int main()
     std::printf("frame: client %.1f%% of one core at 60 Hz standing in the world, %ld frames, longest frame %lld ms "
                 "across a music change\n",
                 cpuMs * 100.0 / wallMs, frames, longest);
-    std::printf("frame: %.0f ms of processor time in %.0f ms; load average %.1f on %u processors\n", cpuMs, wallMs,
+    std::printf("frame: %.0f ms of processor time in %.0f ms; the longest gap began %.2f s into the run, the music "
+                "changed at %.2f s, the longest gap in the second after it %lld ms; load average %.1f on %u "
+                "processors\n",
+                cpuMs, wallMs, (longestAt - firstFrame) / 1000.0, (changeAt - firstFrame) / 1000.0, longestAfterChange,
                 load, std::thread::hardware_concurrency());
     return 0;
 }
