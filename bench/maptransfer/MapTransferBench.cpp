@@ -12,6 +12,7 @@
 #include "world/World.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -351,17 +352,21 @@ struct Rig {
 
     std::filesystem::path MapFile() const { return folder / "Maps" / "Map1.map"; }
 
-    // The game's own way of waiting: the event loop sleeps until something arrives.
+    // The game's own way of waiting: the event loop sleeps until something arrives. The server's end of
+    // a download is no event of this thread, so a slow timer wakes the loop to look.
     template <class Condition>
     static void WaitFor(Condition condition)
     {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [] {});
+        look.start(10);
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (Clock::now() > deadline) {
                 std::fprintf(stderr, "maptransfer: the loopback exchange stalled\n");
                 std::exit(1);
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
 };
