@@ -87,7 +87,8 @@ public:
         }
         Wake();
     }
-    bool Injected() const
+    // True once everything queued has gone out.
+    bool Delivered() const
     {
         std::lock_guard lock(mutex_);
         return injected_.empty();
@@ -279,7 +280,7 @@ int main()
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = bench::ProcessorMs(pid) - cpuStart;
     XDamageDestroy(display, damage);
-    const bool delivered = relay.Injected();
+    const bool delivered = relay.Delivered();
     player.Quit();
     server.Stop();
     if (!delivered || frames == 0) {
