@@ -181,9 +181,10 @@ int RunClient(int argc, char** argv)
 
     OpenWaveDevice(client.audio);
 
-    // 7. First music (mode 1, pieces 1, 1, 1) unless music is off: started once the connect dialog is on
-    // the screen (below). The MIDI player reports its state once a second; the end of a piece chooses the
-    // next one.
+    // 7. First music (mode 1, pieces 1, 1, 1) unless music is off. The player reads its sound font on a
+    // thread of its own, so this returns at once; the piece starts when the font is in. The MIDI player
+    // reports its state once a second; the end of a piece chooses the next one.
+    StartMusic(client.audio, client.settings);
     QTimer musicStatus;
     QObject::connect(&musicStatus, &QTimer::timeout, [&client] { MusicStatusTick(client.audio, client.settings); });
     musicStatus.start(1000);
@@ -191,11 +192,8 @@ int RunClient(int argc, char** argv)
     // 8. Graphics: the Grh index, whose failure shows why and goes straight to shutdown. The sheets are
     // loaded once the connect dialog is on the screen (below).
     const GraphicsStart graphicsStart = OpenGraphics(*client.world, *client.graphics, client.AppFolder);
-    if (!graphicsStart.Ok) {
-        // No dialog follows, so nothing waits on the music: it starts at once and plays under the message.
-        StartMusic(client.audio, client.settings);
+    if (!graphicsStart.Ok)
         ShowPlainMessageBox(nullptr, graphicsStart.Message);
-    }
     const bool graphicsStarted = graphicsStart.Ok;
 
     if (graphicsStarted) {
@@ -208,12 +206,10 @@ int RunClient(int argc, char** argv)
         delete splash;
         connectDialog.Show();
 
-        // Opening the first piece (the synthesizer reads its whole sound font) and reading the bitmap
-        // sheets take longer than the rest of start-up together, and the dialog needs neither, so they
-        // wait until it is painted. The player's input is not delivered in between: nothing can play or
-        // draw early.
+        // Reading the bitmap sheets takes longer than the rest of start-up together, and the dialog does
+        // not need them, so they wait until it is painted. The player's input is not delivered in
+        // between: nothing can draw early.
         WaitForFirstPaint(connectDialog.Form(), std::chrono::seconds(2));
-        StartMusic(client.audio, client.settings);
         LoadGraphicsSheets(*client.world, *client.graphics, client.AppFolder);
 
         // 13. The loop.

@@ -5,10 +5,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fluidsynth.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace veyra {
@@ -93,44 +98,186 @@ private:
     int channels_;
 };
 
+// The music player: one FluidSynth synthesizer for the whole run, fed into SDL_mixer's music stream
+// through its music hook. Reading the sound font takes far longer than anything else about a piece, so it
+// is read once, on a thread of its own, and every later piece only parses its MIDI file. Commands given
+// before the synthesizer is ready are kept and carried out by the loading thread when it is done.
 class SdlMidiPlayer final : public MidiPlayer {
 public:
-    ~SdlMidiPlayer() override { Close(); }
+    SdlMidiPlayer(const std::string& soundFont, int rate, int channels) : channels_(channels)
+    {
+        loader_ = std::thread([this, soundFont, rate] { Load(soundFont, rate); });
+    }
+    ~SdlMidiPlayer() override
+    {
+        loader_.join();
+        Close();
+        if (synth_)
+            delete_fluid_synth(synth_);
+        if (settings_)
+            delete_fluid_settings(settings_);
+    }
+    SdlMidiPlayer(const SdlMidiPlayer&) = delete;
+    SdlMidiPlayer& operator=(const SdlMidiPlayer&) = delete;
 
     void Close() override
     {
-        if (music_) {
-            Mix_HaltMusic();
-            Mix_FreeMusic(music_);
-            music_ = nullptr;
+        std::lock_guard lock(mutex_);
+        Detach();
+        if (player_) {
+            fluid_player_stop(player_);
+            delete_fluid_player(player_);
+            player_ = nullptr;
         }
+        // Notes the old piece left sounding, and its instruments and controllers, go with it.
+        if (synth_)
+            fluid_synth_system_reset(synth_);
+        open_ = false;
+        playWanted_ = false;
         started_ = false;
     }
-    void SetFileName(const std::string& path) override { fileName_ = path; }
+    void SetFileName(const std::string& path) override
+    {
+        std::lock_guard lock(mutex_);
+        fileName_ = path;
+    }
     void Open() override
     {
         Close();
-        music_ = Mix_LoadMUS(fileName_.c_str());
+        std::lock_guard lock(mutex_);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(fileName_, error) || !fluid_is_midifile(fileName_.c_str()))
+            return;
+        open_ = true;
+        if (synth_)
+            CreatePlayer();
     }
     void Play() override
     {
-        if (!music_)
+        std::lock_guard lock(mutex_);
+        if (!open_)
             return;
-        started_ = Mix_PlayMusic(music_, 0) == 0;
+        if (synth_)
+            StartPlayer();
+        else
+            playWanted_ = true;
     }
     void Stop() override
     {
-        if (music_)
-            Mix_HaltMusic();
+        std::lock_guard lock(mutex_);
+        Detach();
+        if (player_)
+            fluid_player_stop(player_);
+        if (synth_)
+            fluid_synth_all_sounds_off(synth_, -1);
+        playWanted_ = false;
         started_ = false;
     }
-    bool AtEnd() const override { return music_ && started_ && Mix_PlayingMusic() == 0; }
-    void SetOutputVolume(std::uint32_t word) override { Mix_VolumeMusic(MixVolumeFromWord(word)); }
+    bool AtEnd() const override
+    {
+        std::lock_guard lock(mutex_);
+        return player_ && started_ && fluid_player_get_status(player_) == FLUID_PLAYER_DONE;
+    }
+    void SetOutputVolume(std::uint32_t word) override
+    {
+        std::lock_guard lock(mutex_);
+        volume_ = MixVolumeFromWord(word);
+        if (synth_)
+            fluid_synth_set_gain(synth_, GainFor(volume_));
+    }
 
 private:
+    // FluidSynth's own gain is 0.2; the full music volume stands for 1.2.
+    static float GainFor(int volume) { return static_cast<float>(volume * 1.2 / MIX_MAX_VOLUME); }
+
+    void Load(const std::string& soundFont, int rate)
+    {
+        fluid_settings_t* settings = new_fluid_settings();
+        fluid_synth_t* synth = nullptr;
+        if (settings) {
+            fluid_settings_setnum(settings, "synth.sample-rate", rate);
+            synth = new_fluid_synth(settings);
+        }
+        std::error_code error;
+        if (synth && !soundFont.empty() && std::filesystem::is_regular_file(soundFont, error))
+            fluid_synth_sfload(synth, soundFont.c_str(), 1);
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
+        if (!synth)
+            return; // no synthesizer: pieces open and never start
+        fluid_synth_set_gain(synth, GainFor(volume_));
+        synth_ = synth;
+        if (open_)
+            CreatePlayer();
+        if (playWanted_)
+            StartPlayer();
+    }
+
+    void CreatePlayer()
+    {
+        player_ = new_fluid_player(synth_);
+        if (player_ && fluid_player_add(player_, fileName_.c_str()) != FLUID_OK) {
+            delete_fluid_player(player_);
+            player_ = nullptr;
+        }
+    }
+
+    void StartPlayer()
+    {
+        playWanted_ = false;
+        if (!player_ || fluid_player_play(player_) != FLUID_OK)
+            return;
+        started_ = true;
+        Mix_HookMusic(&SdlMidiPlayer::Render, this);
+    }
+
+    // Taking the hook away waits for a mix in progress to finish: afterwards the synthesizer and the
+    // player belong to this thread alone until the hook is set again.
+    static void Detach() { Mix_HookMusic(nullptr, nullptr); }
+
+    // On SDL's audio thread: the synthesizer's next samples straight into the (silent) output, before the
+    // sound channels are mixed over them.
+    static void Render(void* self, Uint8* stream, int bytes)
+    {
+        auto* me = static_cast<SdlMidiPlayer*>(self);
+        const int channels = me->channels_;
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
+        int frames = bytes / (2 * channels);
+        if (channels == 2) {
+            fluid_synth_write_s16(me->synth_, frames, out, 0, 2, out, 1, 2);
+            return;
+        }
+        // Other layouts: stereo rendered aside, then spread (mono gets the mean; further channels stay
+        // silent).
+        std::int16_t* scratch = me->scratch_.data();
+        const int chunk = static_cast<int>(me->scratch_.size() / 2);
+        while (frames > 0) {
+            const int n = std::min(frames, chunk);
+            fluid_synth_write_s16(me->synth_, n, scratch, 0, 2, scratch, 1, 2);
+            for (int i = 0; i < n; ++i, out += channels) {
+                if (channels == 1) {
+                    out[0] = static_cast<std::int16_t>((scratch[2 * i] + scratch[2 * i + 1]) / 2);
+                } else {
+                    out[0] = scratch[2 * i];
+                    out[1] = scratch[2 * i + 1];
+                }
+            }
+            frames -= n;
+        }
+    }
+
+    const int channels_;
+    std::array<std::int16_t, 2 * 1024> scratch_{};
+    std::thread loader_;
+    mutable std::mutex mutex_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;     // set once the sound font is in
+    fluid_player_t* player_ = nullptr;   // the open piece, once the synthesizer is ready
     std::string fileName_;
-    Mix_Music* music_ = nullptr;
-    bool started_ = false; // played and not stopped since it was opened
+    bool open_ = false;       // Open found a MIDI file
+    bool playWanted_ = false; // Play came before the synthesizer was ready
+    bool started_ = false;    // played and not stopped since it was opened
+    int volume_ = MIX_MAX_VOLUME;
 };
 
 } // namespace
@@ -148,7 +295,6 @@ std::unique_ptr<WaveDevice> OpenSdlWaveDevice()
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veyra");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
-    Mix_Init(MIX_INIT_MID);
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -169,10 +315,13 @@ std::unique_ptr<WaveDevice> OpenSdlWaveDevice()
 
 std::unique_ptr<MidiPlayer> CreateSdlMidiPlayer(const std::string& soundFont)
 {
-    std::error_code error;
-    if (!soundFont.empty() && std::filesystem::is_regular_file(soundFont, error))
-        Mix_SetSoundFonts(soundFont.c_str());
-    return std::make_unique<SdlMidiPlayer>();
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    // The synthesizer writes 16-bit samples, the format the output is opened with.
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS || channels < 1)
+        return nullptr;
+    return std::make_unique<SdlMidiPlayer>(soundFont, rate, channels);
 }
 
 void OpenWaveDevice(Audio& audio)

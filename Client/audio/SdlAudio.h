@@ -1,7 +1,7 @@
 #pragma once
 // The sound output of the game: SDL's audio subsystem with SDL_mixer, eight mixer channels for the
-// eight sound slots and SDL_mixer's music stream (FluidSynth with a General MIDI SoundFont) as the MIDI
-// player.
+// eight sound slots and, as the MIDI player, a FluidSynth synthesizer with a General MIDI SoundFont
+// playing into SDL_mixer's music stream.
 #include "audio/Audio.h"
 
 #include <cstdint>
@@ -15,7 +15,9 @@ inline constexpr const char* DefaultSoundFont = "/usr/share/sounds/sf2/default-G
 
 // Opens the default audio output; nullptr when there is none.
 std::unique_ptr<WaveDevice> OpenSdlWaveDevice();
-// The music player over an opened SDL wave device; soundFont is used when that file exists.
+// The music player over an opened SDL wave device; soundFont is used when that file exists. The sound
+// font is read on a thread of its own, once: the call returns at once and the player can be given
+// commands straight away. nullptr when the output's sample format is not 16-bit.
 std::unique_ptr<MidiPlayer> CreateSdlMidiPlayer(const std::string& soundFont = DefaultSoundFont);
 
 // SDL_mixer's music volume (0 to 128) for a MIDI volume word: the mean of its two halves.

@@ -1,14 +1,15 @@
-// The receive path and the dispatcher over a realistic message mix, against the limit of any receive
-// path: a plain loop that cuts the same bytes at the terminator into message texts and does nothing
-// else. Prints `dispatch: ours X ns/msg, split loop Y ns/msg, ratio X/Y`.
+// The receive path and the dispatcher over a realistic message mix, against the least work any receive
+// path must do: a plain loop that cuts the same bytes at the terminator into views of the message texts,
+// without copying or allocating, and does nothing else. Prints
+// `dispatch: ours X ns/msg, split loop (views) Y ns/msg, ratio X/Y`.
 //
 // The mix is the load test's stream (tests/soak/ServerStream.h): characters walking, being made,
 // changed and erased, objects, chat lines, the user's place, names, music, and the player's inventory,
 // vitals, levels and trade. Both sides get the bytes in the same arrivals of 16 KiB, as a socket hands
 // them over. Ours runs them through the session's data notification into the dispatcher and the
 // handlers, with the client's state behind them (tests/support/ClientCore.h) and windows that do
-// nothing. Before any timing, one pass is checked message by message against what each message must
-// have changed.
+// nothing. Before any timing, one pass of ours is checked message by message against what each message
+// must have changed, and the split loop's texts are checked against the stream cut in one piece.
 //
 // Times are the thread's own processor time (its system time included), so that other programs on a
 // shared machine do not count against either side.
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,29 +68,39 @@ double RunOurs(test::ClientCore& core)
     return stop - start;
 }
 
-// The limit: cut each arrival at the terminator into message texts, carrying the unfinished end over to
-// the next arrival, and hand the texts to nobody.
-double RunSplitLoop(std::size_t& messages)
+// The reference: cut each arrival at the terminator into views of the message texts, in place, and hand
+// them to nobody. A message split between two arrivals is joined in one of two buffers that are reused,
+// so that no message is copied or allocated except the one per arrival that straddles its end. When
+// `seen` is given, every text is also handed to it (for the check before timing).
+double RunSplitLoop(std::size_t& messages, const std::function<void(std::string_view)>& seen = {})
 {
     const double start = ThreadNs();
-    std::string remainder;
-    std::vector<std::string> texts;
+    std::string carried; // the unfinished end of the last arrival
+    std::string joined;  // the message completed with it, alive while this arrival's views are
+    carried.reserve(ArrivalBytes);
+    joined.reserve(ArrivalBytes);
+    std::vector<std::string_view> texts;
+    texts.reserve(ArrivalBytes);
     std::size_t count = 0;
     for (std::string_view arrival : setup->arrivals) {
         texts.clear();
         std::size_t from = 0;
         for (std::size_t end; (end = arrival.find(MessageTerminator, from)) != std::string_view::npos; from = end + 1) {
-            if (remainder.empty()) {
-                texts.emplace_back(arrival.substr(from, end - from));
+            if (carried.empty()) {
+                texts.push_back(arrival.substr(from, end - from));
             } else {
-                remainder.append(arrival.substr(from, end - from));
-                texts.push_back(std::move(remainder));
-                remainder.clear();
+                carried.append(arrival.substr(from, end - from));
+                std::swap(carried, joined);
+                carried.clear();
+                texts.push_back(joined);
             }
         }
-        remainder.append(arrival.substr(from));
+        carried.append(arrival.substr(from));
         count += texts.size();
         benchmark::DoNotOptimize(texts.data());
+        if (seen)
+            for (std::string_view text : texts)
+                seen(text);
     }
     const double stop = ThreadNs();
     messages = count;
@@ -172,6 +184,25 @@ int main(int argc, char** argv)
     }
 
     if (status == 0) {
+        // The reference must see exactly the messages of the stream, joined across arrivals correctly.
+        std::vector<std::string_view> whole;
+        std::string_view rest(state.stream.bytes);
+        for (std::size_t end; (end = rest.find(MessageTerminator)) != std::string_view::npos; rest.remove_prefix(end + 1))
+            whole.push_back(rest.substr(0, end));
+        std::size_t next = 0;
+        std::size_t wrong = 0;
+        std::size_t count = 0;
+        RunSplitLoop(count, [&](std::string_view text) {
+            wrong += next >= whole.size() || whole[next] != text;
+            ++next;
+        });
+        if (wrong != 0 || next != whole.size() || whole.size() != state.stream.expected.size()) {
+            std::fprintf(stderr, "dispatch: the split loop's texts differ from the stream (%zu wrong, %zu of %zu)\n",
+                         wrong, next, whole.size());
+            status = 1;
+        }
+    }
+    if (status == 0) {
         std::printf("dispatch: %zu messages, %zu bytes, %zu arrivals; every message checked once\n",
                     state.stream.expected.size(), state.stream.bytes.size(), state.arrivals.size());
         benchmark::RunSpecifiedBenchmarks();
@@ -182,6 +213,6 @@ int main(int argc, char** argv)
         return 1;
     const double ours = Median(state.oursNs);
     const double split = Median(state.splitNs);
-    std::printf("dispatch: ours %.1f ns/msg, split loop %.1f ns/msg, ratio %.2f\n", ours, split, ours / split);
+    std::printf("dispatch: ours %.1f ns/msg, split loop (views) %.1f ns/msg, ratio %.2f\n", ours, split, ours / split);
     return 0;
 }

@@ -1,17 +1,18 @@
-// A whole map download against a loopback server that answers each "RNT" with the next cell, through
-// the client's real socket, framing, dispatcher and map handlers. Measured on the client: the time from
-// the arrival of a "CMT" to its "RNT" written to the socket, per cell. The reference, in the same
-// process over the same kind of connection: a plain round trip, the server sending a message and the
-// client answering it at once without looking at it.
-// Prints `maptransfer: ours X us/cell client side, loopback round trip Y us, ratio X/Y` and the time of
-// the whole 2550-cell download.
+// A whole map download of 2550 cells over loopback, from the first "CMT" leaving the server to the map
+// stored and "DLM" sent, timed by the server. Ours: the client's real socket, framing, dispatcher and map
+// handlers in a Qt event loop, in this process. The reference, in the same process against the same
+// server: a minimal C++ client on a blocking socket that reads each cell text and writes "RNT", nothing
+// else. Every map that ours stored is compared cell by cell with what was sent.
+// Prints `maptransfer: whole download ours X ms, minimal client Y ms, ratio X/Y`.
 #include "net/Dispatcher.h"
 #include "net/Protocol.h"
 #include "net/QtSocket.h"
 #include "net/Session.h"
+#include "world/MapFile.h"
 #include "world/World.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,11 +24,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,39 +43,86 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr char Terminator = '\x01';
+constexpr int Cells = MapWidth * MapHeight;
 
-// The 2550 cell texts of a busy map: every cell blocked or not with three to five layers.
-std::vector<std::string> MapCells()
+sockaddr_in Loopback(int port)
 {
-    std::vector<std::string> cells;
-    for (int y = 1; y <= MapHeight; ++y)
-        for (int x = 1; x <= MapWidth; ++x) {
-            std::string text = "CMT" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string((x + y) % 2) +
-                               ",1" + std::to_string(1000 + x) + ",2" + std::to_string(2000 + y) + ",3" +
-                               std::to_string(3000 + x * y % 97);
-            if ((x + y) % 3 == 0)
-                text += ",4" + std::to_string(4000 + x);
-            if ((x * y) % 5 == 0)
-                text += ",5" + std::to_string(5000 + y);
-            cells.push_back(std::move(text));
-        }
-    return cells;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
 }
 
-// The server's side, on its own thread: a download answered cell by cell, or a plain exchange of
-// "PON" and "PNG" for the reference.
+// What one cell of the map must hold once stored.
+struct CellValues {
+    int blocked = 0;
+    std::array<int, 5> layers{};
+};
+
+// The 2550 cell texts of a busy map, every cell blocked or not with three to five layers, and what each
+// cell must hold afterwards.
+struct MapData {
+    std::vector<std::string> texts;
+    std::vector<CellValues> cells; // row by row, as the map file keeps them
+};
+
+MapData MakeMap()
+{
+    MapData map;
+    for (int y = 1; y <= MapHeight; ++y)
+        for (int x = 1; x <= MapWidth; ++x) {
+            CellValues cell;
+            cell.blocked = (x + y) % 2;
+            cell.layers = {1000 + x, 2000 + y, 3000 + x * y % 97, (x + y) % 3 == 0 ? 4000 + x : 0,
+                           (x * y) % 5 == 0 ? 5000 + y : 0};
+            std::string text = "CMT" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cell.blocked);
+            for (int l = 0; l < 5; ++l)
+                if (cell.layers[static_cast<std::size_t>(l)] != 0)
+                    text += "," + std::to_string(l + 1) + std::to_string(cell.layers[static_cast<std::size_t>(l)]);
+            map.texts.push_back(std::move(text));
+            map.cells.push_back(cell);
+        }
+    return map;
+}
+
+// The number of cells of the stored map file that differ from what was sent; -1 when there is no map
+// file of the right size.
+int StoredCellsDiffering(const std::filesystem::path& file, const MapData& map)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != MapFileBytes)
+        return -1;
+    const auto word = [&](std::size_t at) {
+        return static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                          (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
+    };
+    int differing = 0;
+    for (std::size_t i = 0; i < map.cells.size(); ++i) {
+        const std::size_t at = MapHeaderBytes + i * MapCellBytes;
+        bool same = static_cast<std::uint8_t>(bytes[at]) == map.cells[i].blocked;
+        for (std::size_t l = 0; l < 5; ++l)
+            same = same && word(at + 1 + 2 * l) == map.cells[i].layers[l];
+        differing += same ? 0 : 1;
+    }
+    return differing;
+}
+
+// The game server's side of a download, on its own thread, for any number of clients: a map change
+// ("SCM", answered by "RMU") or the cells straight away, then each "RNT" answered with the next cell and
+// the last one with "EMT". It times the download from the moment the first cell leaves it to the moment
+// "DLM" arrives.
 class LockstepServer {
 public:
-    explicit LockstepServer(std::vector<std::string> cells) : cells_(std::move(cells))
+    explicit LockstepServer(const MapData& map) : map_(map)
     {
         listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = Loopback(0);
         if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 1) != 0) {
+            ::listen(listenFd_, 4) != 0) {
             std::perror("maptransfer: listen");
             std::exit(1);
         }
@@ -84,142 +135,177 @@ public:
     {
         stop_ = true;
         thread_.join();
-        if (clientFd_ >= 0)
-            ::close(clientFd_);
+        for (Peer& peer : peers_)
+            ::close(peer.fd);
         ::close(listenFd_);
     }
 
     int Port() const { return port_; }
-    bool Connected() const { return clientFd_ >= 0; }
+    int Clients() const { return clients_; }
 
-    // Starts a map change that the client has no copy of; done() turns true when "DLM" arrives.
-    void StartDownload()
+    // Client `n` (0 for the first that connected): with a map change the client first decides that it
+    // has no copy and asks for it; without, the cells start at once.
+    void StartDownload(int n, bool mapChange)
     {
+        std::lock_guard lock(mutex_);
         done_ = false;
-        Write("SCM1,7");
-    }
-    // Starts `count` plain round trips.
-    void StartPing(int count)
-    {
-        done_ = false;
-        pingsLeft_ = count;
-        Write("PON");
+        Peer& peer = peers_[static_cast<std::size_t>(n)];
+        if (mapChange)
+            Write(peer, "SCM1,7");
+        else
+            SendFirstCell(peer);
     }
     bool Done() const { return done_; }
+    double LastDownloadMs() const { return lastMs_; }
 
 private:
-    void Write(const std::string& message)
+    struct Peer {
+        int fd = -1;
+        std::string partial;
+        std::size_t next = 0;
+    };
+
+    static void Write(Peer& peer, const std::string& message)
     {
         std::string framed = message + Terminator;
-        std::lock_guard lock(writeMutex_);
         std::string_view rest = framed;
         while (!rest.empty()) {
-            const ssize_t n = ::send(clientFd_, rest.data(), rest.size(), MSG_NOSIGNAL);
+            const ssize_t n = ::send(peer.fd, rest.data(), rest.size(), MSG_NOSIGNAL);
             if (n <= 0)
                 return;
             rest.remove_prefix(static_cast<std::size_t>(n));
         }
     }
 
-    void Handle(const std::string& message)
+    void SendFirstCell(Peer& peer)
+    {
+        peer.next = 0;
+        Write(peer, "SMT7-0-0");
+        start_ = Clock::now();
+        Write(peer, map_.texts[peer.next++]);
+    }
+
+    void Handle(Peer& peer, const std::string& message)
     {
         if (message.starts_with("RMU")) {
-            next_ = 0;
-            Write("SMT7-0-0");
-            Write(cells_[next_++]);
+            SendFirstCell(peer);
         } else if (message == "RNT") {
-            Write(next_ < cells_.size() ? cells_[next_++] : std::string("EMT1"));
+            Write(peer, peer.next < map_.texts.size() ? map_.texts[peer.next++] : std::string("EMT1"));
         } else if (message == "DLM") {
+            lastMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
             done_ = true;
-        } else if (message == "PNG") {
-            if (--pingsLeft_ > 0)
-                Write("PON");
-            else
-                done_ = true;
         }
     }
 
     void Run()
     {
-        std::string partial;
         while (!stop_) {
-            const int client = clientFd_;
-            const int fd = client >= 0 ? client : listenFd_;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            if (clientFd_ < 0) {
-                const int accepted = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-                int one = 1;
-                ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                clientFd_ = accepted;
-                continue;
+            std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};
+            {
+                std::lock_guard lock(mutex_);
+                for (const Peer& peer : peers_)
+                    fds.push_back({peer.fd, POLLIN, 0});
             }
-            char buffer[4096];
-            const ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            partial.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t end; (end = partial.find(Terminator)) != std::string::npos;) {
-                const std::string message = partial.substr(0, end);
-                partial.erase(0, end + 1);
-                Handle(message);
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            std::lock_guard lock(mutex_);
+            if ((fds[0].revents & POLLIN) != 0) {
+                const int accepted = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (accepted >= 0) {
+                    int one = 1;
+                    ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    peers_.push_back({accepted, {}, 0});
+                    ++clients_;
+                }
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if ((fds[i].revents & (POLLIN | POLLHUP)) == 0)
+                    continue;
+                Peer& peer = peers_[i - 1];
+                char buffer[4096];
+                const ssize_t n = ::recv(peer.fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    continue;
+                peer.partial.append(buffer, static_cast<std::size_t>(n));
+                for (std::size_t end; (end = peer.partial.find(Terminator)) != std::string::npos;) {
+                    const std::string message = peer.partial.substr(0, end);
+                    peer.partial.erase(0, end + 1);
+                    Handle(peer, message);
+                }
             }
         }
     }
 
-    std::vector<std::string> cells_;
-    std::size_t next_ = 0;
-    int pingsLeft_ = 0;
+    const MapData& map_;
+    std::vector<Peer> peers_;
+    std::atomic<int> clients_{0};
     int listenFd_ = -1;
-    std::atomic<int> clientFd_{-1};
     int port_ = 0;
+    Clock::time_point start_;
+    std::atomic<double> lastMs_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_{false};
-    std::mutex writeMutex_;
+    std::mutex mutex_;
     std::thread thread_;
 };
 
-// Sits between the socket and the protocol and times each arrival. In ping mode it answers every
-// message itself with "PNG", without handing anything to the protocol.
-class TimedListener : public SocketListener {
+// The least a client can do: a blocking socket that reads each cell text and writes "RNT", and "DLM"
+// after "EMT"; it neither parses nor stores anything. Runs on its own thread until the socket closes.
+class MinimalClient {
 public:
-    TimedListener(SocketListener& inner, SocketPort*& port) : inner_(inner), port_(port) {}
-
-    bool ping = false;
-    double cellSeconds = 0; // spent handling arrivals of cells
-    int cells = 0;
-
-    void OnSocketConnected() override { inner_.OnSocketConnected(); }
-    void OnSocketError(SocketErrorKind kind, const std::string& description) override
+    explicit MinimalClient(int port)
     {
-        inner_.OnSocketError(kind, description);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in address = Loopback(port);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            std::perror("maptransfer: minimal client");
+            std::exit(1);
+        }
+        thread_ = std::thread([this] { Run(); });
     }
-    void OnSocketClosed() override { inner_.OnSocketClosed(); }
-    void OnSocketData(std::string_view bytes) override
+    ~MinimalClient()
     {
-        if (ping) {
-            for (const char c : bytes)
-                if (c == Terminator)
-                    port_->Write("PNG\x01");
-            return;
-        }
-        const auto start = Clock::now();
-        inner_.OnSocketData(bytes);
-        const auto end = Clock::now();
-        if (bytes.starts_with("CMT")) {
-            cellSeconds += std::chrono::duration<double>(end - start).count();
-            cells += static_cast<int>(std::count(bytes.begin(), bytes.end(), Terminator));
-        }
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
     }
+    int Cells() const { return cells_; }
 
 private:
-    SocketListener& inner_;
-    SocketPort*& port_;
+    void Run()
+    {
+        std::string partial;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            partial.append(buffer, static_cast<std::size_t>(n));
+            std::size_t from = 0;
+            for (std::size_t end; (end = partial.find(Terminator, from)) != std::string::npos; from = end + 1) {
+                const std::string_view message(partial.data() + from, end - from);
+                if (message.starts_with("CMT")) {
+                    ++cells_;
+                    ::send(fd_, "RNT\x01", 4, MSG_NOSIGNAL);
+                } else if (message.starts_with("EMT")) {
+                    ::send(fd_, "DLM\x01", 4, MSG_NOSIGNAL);
+                }
+            }
+            partial.erase(0, from);
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<int> cells_{0};
+    std::thread thread_;
 };
 
+// The client as the game runs it: its socket, framing, dispatcher and map handlers in a Qt event loop.
 struct Rig {
     std::filesystem::path folder;
+    MapData map = MakeMap();
     std::unique_ptr<World> world = std::make_unique<World>();
     ProtocolState protocol;
     Settings settings;
@@ -228,10 +314,9 @@ struct Rig {
     bool inGame = false;
     ProtocolContext context;
     std::unique_ptr<ProtocolSession> session;
-    SocketPort* port = nullptr;
-    std::unique_ptr<TimedListener> timed;
     std::unique_ptr<QtSocket> socket;
-    LockstepServer server{MapCells()};
+    LockstepServer server{map};
+    std::unique_ptr<MinimalClient> minimal;
 
     Rig()
     {
@@ -249,77 +334,73 @@ struct Rig {
         context.inGame = &inGame;
         context.appFolder = folder.string() + "/";
         session = std::make_unique<ProtocolSession>(context);
-        timed = std::make_unique<TimedListener>(*session, port);
-        socket = std::make_unique<QtSocket>(*timed);
-        port = socket.get();
+        socket = std::make_unique<QtSocket>(*session);
         connection.Socket = socket.get();
         socket->Connect("127.0.0.1", server.Port());
-        WaitFor([&] { return server.Connected() && connection.Connected; });
+        WaitFor([&] { return server.Clients() == 1 && connection.Connected; });
+        minimal = std::make_unique<MinimalClient>(server.Port());
+        WaitFor([&] { return server.Clients() == 2; });
     }
     ~Rig()
     {
+        minimal.reset();
         connection.Socket = nullptr;
         socket.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
+    std::filesystem::path MapFile() const { return folder / "Maps" / "Map1.map"; }
+
+    // The game's own way of waiting: the event loop sleeps until something arrives. The server's end of
+    // a download is no event of this thread, so a slow timer wakes the loop to look.
     template <class Condition>
     static void WaitFor(Condition condition)
     {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [] {});
+        look.start(10);
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (Clock::now() > deadline) {
                 std::fprintf(stderr, "maptransfer: the loopback exchange stalled\n");
                 std::exit(1);
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
 };
 
 Rig* rig = nullptr;
-std::vector<double> clientUsPerCell;
-std::vector<double> downloadMs;
-std::vector<double> roundTripUs;
-constexpr int Cells = MapWidth * MapHeight;
+std::vector<double> oursMs;
+std::vector<double> minimalMs;
 
-void BM_MapDownload(benchmark::State& state)
+// Ours and the minimal client take turns within each iteration, so that a noisy neighbour slows both.
+void BM_WholeDownloadAlternating(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::filesystem::remove(std::filesystem::path(rig->settings.MapsFolder) / "Map1.map");
-        rig->timed->cellSeconds = 0;
-        rig->timed->cells = 0;
-        const auto start = Clock::now();
-        rig->server.StartDownload();
+        std::filesystem::remove(rig->MapFile());
+        rig->server.StartDownload(0, true);
         Rig::WaitFor([] { return rig->server.Done(); });
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (rig->timed->cells < Cells - 1 || rig->world->CurrentMap != 1) {
-            state.SkipWithError("the download did not complete as expected");
+        const double ours = rig->server.LastDownloadMs();
+        // Every download must have stored the map it was sent.
+        if (rig->world->CurrentMap != 1 || StoredCellsDiffering(rig->MapFile(), rig->map) != 0) {
+            state.SkipWithError("the stored map differs from the map that was sent");
             return;
         }
-        // A cell that arrives together with the header is left out of the per-cell figure.
-        clientUsPerCell.push_back(rig->timed->cellSeconds * 1e6 / rig->timed->cells);
-        downloadMs.push_back(seconds * 1e3);
-    }
-    state.counters["client_us_per_cell"] = clientUsPerCell.back();
-}
-
-void BM_LoopbackRoundTrip(benchmark::State& state)
-{
-    rig->timed->ping = true;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        rig->server.StartPing(Cells);
+        const int before = rig->minimal->Cells();
+        rig->server.StartDownload(1, false);
         Rig::WaitFor([] { return rig->server.Done(); });
-        roundTripUs.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1e6 / Cells);
+        if (rig->minimal->Cells() - before != Cells) {
+            state.SkipWithError("the minimal client did not see every cell");
+            return;
+        }
+        oursMs.push_back(ours);
+        minimalMs.push_back(rig->server.LastDownloadMs());
+        state.SetIterationTime(ours / 1e3);
     }
-    rig->timed->ping = false;
-    state.counters["us_per_round_trip"] = roundTripUs.back();
 }
-
-BENCHMARK(BM_MapDownload)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_LoopbackRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WholeDownloadAlternating)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 double Median(std::vector<double> v)
 {
@@ -343,13 +424,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ours = Median(clientUsPerCell);
-    const double roundTrip = Median(roundTripUs);
-    if (ours == 0 || roundTrip == 0)
+    const double ours = Median(oursMs);
+    const double minimal = Median(minimalMs);
+    if (ours == 0 || minimal == 0 || oursMs.size() != minimalMs.size())
         return 1;
-    std::printf("maptransfer: ours %.2f us/cell client side, loopback round trip %.2f us, ratio %.3f\n", ours,
-                roundTrip, ours / roundTrip);
-    std::printf("maptransfer: whole %d-cell download %.1f ms (%.2f us per cell exchange)\n", Cells,
-                Median(downloadMs), Median(downloadMs) * 1e3 / Cells);
+    std::printf("maptransfer: %d cells, every stored map checked cell by cell against what was sent\n", Cells);
+    std::printf("maptransfer: whole download ours %.1f ms, minimal client %.1f ms, ratio %.2f\n", ours, minimal,
+                ours / minimal);
     return 0;
 }

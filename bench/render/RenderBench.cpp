@@ -2,7 +2,8 @@
 // third of the cells, 40 characters of which 10 recoloured with distinct codes, an animated overlay.
 // Prints `render: ours X us/frame, sdl2 Y us/frame, memcpy Z us/frame` and the two ratios. The reference
 // draw list is built from the same world with the engine's own frame and centring rules, and checked to
-// paint exactly the same pixels before anything is timed.
+// paint exactly the same pixels before anything is timed. SDL2 runs twice: colour-keyed blits from the
+// sheets, and run-length encoded blits from one surface per Grh (its fast path); the faster counts.
 #include "world/Geometry.h"
 #include "world/Graphics.h"
 #include "world/GrhTable.h"
@@ -21,6 +22,7 @@
 #include <random>
 #include <string>
 #include <time.h>
+#include <tuple>
 #include <vector>
 
 namespace veyra {
@@ -283,10 +285,14 @@ SDL_Surface* Wrap(const Surface& s)
                                               s.Width * 4, SDL_PIXELFORMAT_RGB888);
 }
 
+// The draw list as SDL2 blits. With rle, every Grh is first copied out of its sheet into a surface of its
+// own (outside the timing) and that surface is run-length encoded, so that each blit takes a whole
+// encoded surface: SDL's fast run-length path, not its slow clipped one.
 struct SdlList {
     std::vector<SDL_Surface*> keyedSources;
     std::vector<SDL_Surface*> opaqueSources;
-    std::map<const Surface*, std::size_t> index;
+    std::map<std::tuple<const Surface*, int, int, int, int>, std::size_t> index;
+    std::vector<std::unique_ptr<Surface>> ownCopies; // one per Grh when rle
     struct Item {
         std::size_t source;
         SDL_Rect src;
@@ -300,17 +306,27 @@ struct SdlList {
     {
         dst = Wrap(target);
         for (const Draw& d : list) {
-            auto it = index.find(d.src);
+            const auto key = rle ? std::make_tuple(d.src, d.sx, d.sy, d.w, d.h) : std::make_tuple(d.src, 0, 0, 0, 0);
+            auto it = index.find(key);
             if (it == index.end()) {
-                SDL_Surface* keyed = Wrap(*d.src);
+                const Surface* source = d.src;
+                if (rle) {
+                    auto copy = std::make_unique<Surface>();
+                    copy->Allocate(d.w, d.h);
+                    BlitOpaque(*copy, 0, 0, *d.src, d.sx, d.sy, d.w, d.h);
+                    source = copy.get();
+                    ownCopies.push_back(std::move(copy));
+                }
+                SDL_Surface* keyed = Wrap(*source);
                 SDL_SetColorKey(keyed, SDL_TRUE, 0);
                 if (rle)
                     SDL_SetSurfaceRLE(keyed, 1);
                 keyedSources.push_back(keyed);
-                opaqueSources.push_back(Wrap(*d.src));
-                it = index.emplace(d.src, keyedSources.size() - 1).first;
+                opaqueSources.push_back(Wrap(*source));
+                it = index.emplace(key, keyedSources.size() - 1).first;
             }
-            items.push_back({it->second, {d.sx, d.sy, d.w, d.h}, d.dx, d.dy, d.keyed});
+            const SDL_Rect src = rle ? SDL_Rect{0, 0, d.w, d.h} : SDL_Rect{d.sx, d.sy, d.w, d.h};
+            items.push_back({it->second, src, d.dx, d.dy, d.keyed});
         }
     }
     ~SdlList()
@@ -413,33 +429,37 @@ int main(int argc, char** argv)
     start.Allocate(BackBufferWidth, BackBufferHeight);
     for (std::size_t i = 0; i < start.Pixels.size(); ++i)
         start.Pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00FFFFFFu;
-    Surface reference = start;
     built.graphics->BackBuffer = start;
     {
         World copy = *built.world;
         RenderScene(copy, *built.graphics, CentreX, CentreY);
     }
-    {
-        SdlList check(list, reference, false);
-        check.Run();
-    }
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < reference.Pixels.size(); ++i)
-        differing += reference.Pixels[i] != built.graphics->BackBuffer.Pixels[i] ? 1 : 0;
-    if (differing != 0) {
-        for (std::size_t i = 0, shown = 0; i < reference.Pixels.size() && shown < 10; ++i)
-            if (reference.Pixels[i] != built.graphics->BackBuffer.Pixels[i]) {
-                std::fprintf(stderr, "  (%zu, %zu): reference %08x, engine %08x\n", i % BackBufferWidth, i / BackBufferWidth,
-                             reference.Pixels[i], built.graphics->BackBuffer.Pixels[i]);
-                ++shown;
-            }
-        std::fprintf(stderr, "render: the reference draw list paints %zu pixels differently\n", differing);
-        return 1;
+    // Both SDL paths, each from the same starting pixels.
+    for (const bool rle : {false, true}) {
+        Surface reference = start;
+        {
+            SdlList check(list, reference, rle);
+            check.Run();
+        }
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < reference.Pixels.size(); ++i)
+            differing += reference.Pixels[i] != built.graphics->BackBuffer.Pixels[i] ? 1 : 0;
+        if (differing != 0) {
+            for (std::size_t i = 0, shown = 0; i < reference.Pixels.size() && shown < 10; ++i)
+                if (reference.Pixels[i] != built.graphics->BackBuffer.Pixels[i]) {
+                    std::fprintf(stderr, "  (%zu, %zu): reference %08x, engine %08x\n", i % BackBufferWidth,
+                                 i / BackBufferWidth, reference.Pixels[i], built.graphics->BackBuffer.Pixels[i]);
+                    ++shown;
+                }
+            std::fprintf(stderr, "render: SDL2's %s draw list paints %zu pixels differently\n",
+                         rle ? "run-length" : "colour-keyed", differing);
+            return 1;
+        }
     }
     std::size_t bytes = 0;
     for (const Draw& d : list)
         bytes += static_cast<std::size_t>(d.w) * static_cast<std::size_t>(d.h) * 4;
-    std::printf("render: %zu draws, %.1f MB copied per frame, reference checked pixel for pixel\n", list.size(),
+    std::printf("render: %zu draws, %.1f MB copied per frame, both SDL2 references checked pixel for pixel\n", list.size(),
                 static_cast<double>(bytes) / 1e6);
 
     Surface target;

@@ -1,25 +1,26 @@
 // Start-up and memory of the client with the demo data. Prints
-// `startup: connect dialog after X ms, resident in game Y MB`.
+// `startup: connect dialog after X ms, input ready after Y ms, resident in game Z MB`.
 //
-// X: the real client program, started from a fresh copy of the game folder (the demo data the build
-// writes into build/game) on an X server, until its connect dialog "Connect to Veyra" is mapped on the
-// screen; measured from just before the process is started, so the program's loading, the splash
-// window, the settings, the main window, the wave device and the graphics index all count. The bitmap
-// sheets and the first piece of music are loaded once the dialog has been painted, before the client
-// handles any input; they are not in X. The median of several runs after one untimed run that warms the
-// file cache.
+// X and Y come from the same starts of the client: the end-to-end harness build of the client (the same
+// program as `veyra`, start-up, windows and main loop, with a reader of commands on its standard input
+// that idles until asked), started from a fresh copy of the game folder (the demo data the build writes
+// into build/game) on an X server, measured from just before the process is started.
+// X: its connect dialog "Connect to Veyra" is mapped on the screen.
+// Y: the client answers the first input sent after X. Input waits until every start-up step is done:
+// the bitmap sheets are read after the dialog's first paint, and the first piece of music is started
+// (its synthesizer reads the sound font on a thread of its own); only then does the main loop deliver
+// input, the player's keys and this command alike.
+// Both are medians of several starts after one untimed start that warms the file cache.
 //
-// Y: the client in the world: the end-to-end harness build of the client (the same start-up, windows and
-// main loop, with a player at the keys) creates a character on the demo server, downloads the first map
-// and stands in the world with its characters and objects; its resident set is read from
-// /proc/<pid>/statm once it has settled, the highest of several readings over a few seconds.
+// Z: the client in the world: the harness build of the client (the same start-up, windows and main
+// loop, with a player at the keys) creates a character on the demo server, downloads the first map and
+// stands in the world with its characters and objects; its resident set is read from /proc/<pid>/statm
+// once it has settled, the highest of several readings over a few seconds.
 //
 // The X server is the one in DISPLAY, or an Xvfb started here when there is none.
 
 #include "E2eSupport.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "XDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,113 +44,63 @@ namespace {
 
 using namespace veyra::e2e;
 namespace fs = std::filesystem;
+namespace bench = veyra::bench;
 
 constexpr const char* ConnectCaption = "Connect to Veyra";
 
 struct Setup {
-    std::vector<double> dialogCpuMs; // the client's own processor time when its dialog showed
-    std::string display;
-    Display* x = nullptr; // held open for the whole run
+    bench::XServer* x = nullptr;
     fs::path gameFolder; // a copy of the game folder with the client in it
     fs::path home;
     std::vector<double> dialogMs;
+    std::vector<double> readyMs;
+    std::vector<double> dialogCpuMs; // the client's own processor time when its dialog showed
 };
 
 Setup* setup = nullptr;
 
-int IgnoreXErrors(Display*, XErrorEvent*)
+// One start of the client until its connect dialog shows and it answers input; the client is ended
+// again afterwards. False when it did not get that far.
+bool TimeStartUp()
 {
-    // Windows come and go while the tree is read; a window that vanished meanwhile is simply skipped.
-    return 0;
-}
-
-std::string WindowTitle(Display* display, Window window)
-{
-    static const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    for (Atom property : {netWmName, static_cast<Atom>(XA_WM_NAME)}) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* value = nullptr;
-        if (XGetWindowProperty(display, window, property, 0, 256, False, AnyPropertyType, &type, &format, &items,
-                               &after, &value) == Success &&
-            value != nullptr) {
-            std::string title(reinterpret_cast<char*>(value), items);
-            XFree(value);
-            if (!title.empty())
-                return title;
-        }
-    }
-    return {};
-}
-
-// True when a viewable top-level window carries the caption.
-bool WindowShown(Display* display, const std::string& caption)
-{
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
-        return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
-            WindowTitle(display, children[i]) == caption)
-            found = true;
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
-// User and system time of a process (all its threads), from /proc/<pid>/stat.
-double ProcessorMs(int pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int n = 3; n <= 15 && fields >> field; ++n)
-        if (n == 14 || n == 15)
-            ticks += std::stod(field);
-    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// One start of the client until its connect dialog shows; the client is ended again afterwards.
-double TimeToConnectDialog()
-{
-    Display* display = setup->x;
     const auto start = Clock::now();
-    ChildProcess client(setup->gameFolder / "veyra", {}, setup->gameFolder,
-                        {{"DISPLAY", setup->display},
+    ChildProcess client(setup->gameFolder / HarnessProgram().filename(), {}, setup->gameFolder,
+                        {{"DISPLAY", setup->x->Name()},
                          {"QT_QPA_PLATFORM", "xcb"},
                          {"SDL_AUDIODRIVER", "dummy"},
                          {"HOME", setup->home.string()},
                          {"XDG_CONFIG_HOME", (setup->home / ".config").string()},
                          {"XDG_DATA_HOME", (setup->home / ".local/share").string()}});
-    double ms = -1;
+    const auto since = [&start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    double shown = -1;
+    double ready = -1;
     while (Clock::now() - start < std::chrono::seconds(30) && client.Running()) {
-        if (WindowShown(display, ConnectCaption)) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            setup->dialogCpuMs.push_back(ProcessorMs(client.Pid()));
+        if (setup->x->FindWindow(ConnectCaption)) {
+            shown = since();
+            setup->dialogCpuMs.push_back(bench::ProcessorMs(client.Pid()));
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    if (ms < 0) {
-        std::fprintf(stderr, "  client running %d after %.0f ms\n", client.Running() ? 1 : 0,
-                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (shown >= 0) {
+        // Sent only now: the splash window's paint delivers input too, and this must not be taken for it.
+        client.WriteLine("ping");
+        if (client.NextOutputLine("@@ ok", std::chrono::seconds(30)))
+            ready = since();
+    }
+    if (ready < 0) {
+        std::fprintf(stderr, "  client running %d after %.0f ms, dialog %s\n", client.Running() ? 1 : 0, since(),
+                     shown < 0 ? "never shown" : "shown but no answer to input");
         for (const std::string& line : client.ErrorLines())
             std::fprintf(stderr, "  client: %s\n", line.c_str());
     }
     client.Signal(SIGTERM);
     client.WaitForExit(std::chrono::seconds(10));
-    return ms;
+    if (ready < 0)
+        return false;
+    setup->dialogMs.push_back(shown);
+    setup->readyMs.push_back(ready);
+    return true;
 }
 
 double Median(std::vector<double> values)
@@ -159,21 +110,21 @@ double Median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_ConnectDialog(benchmark::State& state)
+void BM_StartUp(benchmark::State& state)
 {
     for (auto _ : state) {
-        const double ms = TimeToConnectDialog();
-        if (ms < 0) {
-            state.SkipWithError("the connect dialog did not show");
+        if (!TimeStartUp()) {
+            state.SkipWithError("the client did not start up");
             break;
         }
-        setup->dialogMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        state.SetIterationTime(setup->readyMs.back() / 1000.0);
     }
-    if (!setup->dialogMs.empty())
-        state.counters["median_ms"] = Median(setup->dialogMs);
+    if (!setup->readyMs.empty()) {
+        state.counters["dialog_ms"] = Median(setup->dialogMs);
+        state.counters["ready_ms"] = Median(setup->readyMs);
+    }
 }
-BENCHMARK(BM_ConnectDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 long long ResidentBytes(int pid)
 {
@@ -211,7 +162,6 @@ double ResidentInGameMb(const fs::path& scratch)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    XSetErrorHandler(IgnoreXErrors);
 
     ScratchFolder scratch("veyra-startup-bench");
     Setup state;
@@ -219,46 +169,33 @@ int main(int argc, char** argv)
     state.home = scratch.Path() / "home";
     fs::create_directories(state.home);
 
-    std::unique_ptr<ChildProcess> xvfb;
-    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
-        state.display = display;
-    } else {
-        xvfb = std::make_unique<ChildProcess>("/usr/bin/Xvfb",
-                                              std::vector<std::string>{"-displayfd", "1", "-screen", "0",
-                                                                       "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                                              scratch.Path(), std::map<std::string, std::string>{});
-        const auto number = xvfb->NextOutputLine("", std::chrono::seconds(20));
-        if (!number) {
-            std::fprintf(stderr, "startup: no X server (DISPLAY is empty and Xvfb did not start)\n");
-            return 1;
-        }
-        state.display = ":" + *number;
-    }
-
-    state.x = XOpenDisplay(state.display.c_str());
-    if (state.x == nullptr) {
-        std::fprintf(stderr, "startup: cannot open the X display %s\n", state.display.c_str());
+    bench::XServer x(scratch.Path());
+    if (!x.Open()) {
+        std::fprintf(stderr, "startup: %s\n", x.Error().c_str());
         return 1;
     }
+    state.x = &x;
     state.gameFolder = scratch.Path() / "dialog-game";
     GameFolder copy(state.gameFolder, 7777);
     // The untimed run: the file cache now holds the program, its libraries and the data.
-    if (TimeToConnectDialog() < 0) {
-        std::fprintf(stderr, "startup: the client's connect dialog never showed on %s\n", state.display.c_str());
+    if (!TimeStartUp()) {
+        std::fprintf(stderr, "startup: the client never became ready on %s\n", x.Name().c_str());
         return 1;
     }
+    state.dialogMs.clear();
+    state.readyMs.clear();
+    state.dialogCpuMs.clear();
     benchmark::RunSpecifiedBenchmarks();
 
     const double residentMb = ResidentInGameMb(scratch.Path() / "in-game");
     benchmark::Shutdown();
-    XCloseDisplay(state.x);
-    if (state.dialogMs.empty() || residentMb < 0) {
+    if (state.readyMs.empty() || residentMb < 0) {
         std::fprintf(stderr, "startup: %s\n", residentMb < 0 ? "the client did not get into the world"
                                                             : "no start-up was timed");
         return 1;
     }
-    std::printf("startup: connect dialog after %.0f ms, resident in game %.1f MB\n", Median(state.dialogMs),
-                residentMb);
+    std::printf("startup: connect dialog after %.0f ms, input ready after %.0f ms, resident in game %.1f MB\n",
+                Median(state.dialogMs), Median(state.readyMs), residentMb);
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
     std::printf("startup: the client had used %.0f ms of processor time when its dialog showed (load average "

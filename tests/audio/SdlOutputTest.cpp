@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,16 +32,45 @@ std::string ToneWave(double seconds, double frequency, std::uint32_t rate = 1102
     return PcmWave(1, rate, 8, samples);
 }
 
-// A Standard MIDI File of one track: a C major chord held for half a second.
-std::string ChordMidi()
+// A variable-length number of MIDI ticks (480 to the beat at 120 beats a minute: 960 a second).
+std::string Ticks(double seconds)
+{
+    std::string out;
+    for (auto ticks = static_cast<std::uint32_t>(seconds * 960);; ticks >>= 7) {
+        out.insert(out.begin(), static_cast<char>((ticks & 0x7F) | (out.empty() ? 0 : 0x80)));
+        if (ticks < 0x80)
+            break;
+    }
+    return out;
+}
+
+// A Standard MIDI File of one piano track with the given events between the tempo and the end.
+std::string PianoMidi(const std::string& notes)
 {
     const std::string events = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + // 120 beats a minute
                                std::string("\x00\xC0\x00", 3) +                 // piano
-                               std::string("\x00\x90\x3C\x64\x00\x90\x40\x64\x00\x90\x43\x64", 12) +
-                               std::string("\x83\x60\x80\x3C\x40\x00\x80\x40\x40\x00\x80\x43\x40", 13) +
-                               std::string("\x00\xFF\x2F\x00", 4);
+                               notes + std::string("\x00\xFF\x2F\x00", 4);
+    const auto size = static_cast<std::uint32_t>(events.size());
     return std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk" +
-           std::string{char(0), char(0), char(0), static_cast<char>(events.size())} + events;
+           std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                       static_cast<char>(size)} +
+           events;
+}
+
+// A C major chord held for the given time.
+std::string ChordMidi(double seconds = 0.5)
+{
+    return PianoMidi(std::string("\x00\x90\x3C\x64\x00\x90\x40\x64\x00\x90\x43\x64", 12) + Ticks(seconds) +
+                     std::string("\x80\x3C\x40\x00\x80\x40\x40\x00\x80\x43\x40", 11));
+}
+
+// A note struck four times a second for the given time: a piece that keeps sounding while it plays.
+std::string RepeatedNoteMidi(double seconds)
+{
+    std::string notes;
+    for (int i = 0; i < static_cast<int>(seconds * 4); ++i)
+        notes += std::string("\x00\x90\x48\x64", 4) + Ticks(0.125) + std::string("\x80\x48\x40", 3) + Ticks(0.125);
+    return PianoMidi(notes);
 }
 
 // The left channel of what the disk driver wrote, as numbers from -1 to 1.
@@ -54,6 +84,15 @@ struct Recording {
         for (double v : left)
             n += std::fabs(v) > threshold;
         return n;
+    }
+    // The loudest sample of the last `seconds`.
+    double PeakOfLast(double seconds) const
+    {
+        const auto count = std::min(left.size(), static_cast<std::size_t>(seconds * rate));
+        double peak = 0;
+        for (std::size_t i = left.size() - count; i < left.size(); ++i)
+            peak = std::max(peak, std::fabs(left[i]));
+        return peak;
     }
 };
 
@@ -175,6 +214,37 @@ TEST_F(AudioOutput, AMidiPieceComesOutAndItsEndIsSeen)
     SDL_Delay(200);
     const Recording rec = CloseAndRead();
     EXPECT_GT(rec.Loud(0.01), static_cast<std::size_t>(rec.rate / 10));
+}
+
+// The synthesizer reads its sound font once, on a thread of its own, and keeps it for every piece: a
+// piece chosen while the font is still loading, and a change while a piece plays, must both play the new
+// piece and silence the old one.
+TEST_F(AudioOutput, AChangeOfMusicPlaysTheNewPieceAndSilencesTheOld)
+{
+    UseDiskDriver();
+    ::unsetenv("SDL_DISKAUDIODELAY"); // in real time: a long piece must still be playing after a wait
+    Open();
+    WriteFile(dir.Path() / "Mus1.mid", RepeatedNoteMidi(20.0));
+    WriteFile(dir.Path() / "Mus2.mid", ChordMidi(0.5));
+
+    // Both before the font is in: only the second is played, to its end.
+    SetMusic(audio, settings, 1, 1, 1, 1);
+    SetMusic(audio, settings, 1, 2, 2, 2);
+    ASSERT_TRUE(WaitFor([&] { return audio.Player->AtEnd(); }, 8000)) << "the short piece never ended";
+
+    // The long piece plays on; the change to the short one cuts it off.
+    SetMusic(audio, settings, 1, 1, 1, 1);
+    SDL_Delay(1500);
+    EXPECT_FALSE(audio.Player->AtEnd());
+    SetMusic(audio, settings, 1, 2, 2, 2);
+    EXPECT_FALSE(audio.Player->AtEnd());
+    ASSERT_TRUE(WaitFor([&] { return audio.Player->AtEnd(); }, 8000)) << "the change did not play the short piece";
+
+    // Nothing of the long piece still sounds once the short one has ended.
+    SDL_Delay(1500);
+    const Recording rec = CloseAndRead();
+    EXPECT_GT(rec.Loud(0.01), static_cast<std::size_t>(rec.rate / 10));
+    EXPECT_LT(rec.PeakOfLast(0.3), 0.02);
 }
 
 TEST_F(AudioOutput, ARealMidiFileComesOut)

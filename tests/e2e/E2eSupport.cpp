@@ -513,23 +513,27 @@ std::string GameFolder::IniValue(const std::string& file, const std::string& key
 // ---------------------------------------------------------------------------------------------------------
 // Player
 
-Player::Player(const GameFolder& folder, const fs::path& home, const std::string& label) : label_(label)
+Player::Player(const GameFolder& folder, const fs::path& home, const std::string& label,
+               const std::map<std::string, std::string>& environment)
+    : label_(label)
 {
     fs::create_directories(home);
-    process_ = std::make_unique<ChildProcess>(
-        folder.Path() / HarnessProgram().filename(), std::vector<std::string>{}, folder.Path(),
-        std::map<std::string, std::string>{
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"SDL_AUDIODRIVER", "dummy"},
-            // No desktop session: the secret store is absent, as on a fresh machine, and nothing of the
-            // tester's own session (keyring, settings) is touched.
-            {"HOME", home.string()},
-            {"XDG_CONFIG_HOME", (home / ".config").string()},
-            {"XDG_DATA_HOME", (home / ".local/share").string()},
-            {"XDG_RUNTIME_DIR", ""},
-            {"DBUS_SESSION_BUS_ADDRESS", ""},
-            {"DISPLAY", ""},
-            {"WAYLAND_DISPLAY", ""}});
+    std::map<std::string, std::string> variables{
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"SDL_AUDIODRIVER", "dummy"},
+        // No desktop session: the secret store is absent, as on a fresh machine, and nothing of the
+        // tester's own session (keyring, settings) is touched.
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local/share").string()},
+        {"XDG_RUNTIME_DIR", ""},
+        {"DBUS_SESSION_BUS_ADDRESS", ""},
+        {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""}};
+    for (const auto& [name, value] : environment)
+        variables[name] = value;
+    process_ = std::make_unique<ChildProcess>(folder.Path() / HarnessProgram().filename(), std::vector<std::string>{},
+                                              folder.Path(), variables);
     if (!process_->NextOutputLine("@@ started", Scaled(20s)))
         ADD_FAILURE() << label_ << ": the client did not start";
 }

@@ -164,7 +164,10 @@ private:
 // for the commands). Every command is answered; a failed command fails the calling test.
 class Player {
 public:
-    Player(const GameFolder& folder, const std::filesystem::path& home, const std::string& label);
+    // environment: variables set for the client on top of (or instead of) the harness's own, for example
+    // an X display in place of the offscreen platform.
+    Player(const GameFolder& folder, const std::filesystem::path& home, const std::string& label,
+           const std::map<std::string, std::string>& environment = {});
     ~Player();
 
     // Sends one command and returns the text after "ok " (or the error, which is also recorded as a
