@@ -308,13 +308,31 @@ TEST_F(AudioOutput, NoOutputDeviceMeansSilenceNotFailure)
     EXPECT_FALSE(audio.SoundBuffers[0]);
 }
 
+// The bar of the sound dialog starts at the top, and the music is heard at the loudness the bar shows:
+// the first piece is as loud as with the bar put at the top by hand, and twice as loud as at half way.
 TEST_F(AudioOutput, TheVolumeTheSoundDialogShowsIsTheOneTheMusicPlaysAt)
 {
-    Open();
-    EXPECT_EQ(VolumeWordToBar(audio.MidiVolume), 32767);
-    EXPECT_EQ(Mix_VolumeMusic(-1), MixVolumeFromWord(audio.MidiVolume));
-    SetMidiVolume(audio, 16000);
-    EXPECT_EQ(Mix_VolumeMusic(-1), MixVolumeFromWord(audio.MidiVolume));
+    WriteFile(dir.Path() / "Mus1.mid", ChordMidi());
+    const auto peakOfOnePiece = [&](int bar) {
+        UseDiskDriver();
+        Open();
+        EXPECT_EQ(VolumeWordToBar(audio.MidiVolume), 32767) << "the bar starts at the top";
+        if (bar >= 0)
+            SetMidiVolume(audio, bar);
+        StartMusic(audio, settings);
+        EXPECT_TRUE(WaitFor([&] { return audio.Player->AtEnd(); }, 8000)) << "the piece never ended";
+        double peak = 0;
+        for (double v : CloseAndRead().left)
+            peak = std::max(peak, std::fabs(v));
+        audio.MidiVolume = Audio().MidiVolume;
+        return peak;
+    };
+    const double atStart = peakOfOnePiece(-1);
+    const double atTop = peakOfOnePiece(32767);
+    const double halfWay = peakOfOnePiece(16384);
+    ASSERT_GT(atTop, 0.01);
+    EXPECT_NEAR(atStart / atTop, 1.0, 0.02);
+    EXPECT_NEAR(halfWay / atTop, 0.5, 0.05);
 }
 
 TEST(AudioOutputVolume, MidiVolumeWordMapsOntoTheMusicVolume)
