@@ -157,8 +157,8 @@ std::optional<QImage> LoadPicture(const QString& path, QString* error)
     }
     QImageReader reader(&file);
     const QByteArray format = reader.format();
-    if (format != "bmp" && format != "gif" && format != "jpeg") {
-        SetError(error, QStringLiteral("it is not a BMP, GIF or JPEG picture"));
+    if (format != "bmp" && format != "gif" && format != "jpeg" && format != "png") {
+        SetError(error, QStringLiteral("it is not a BMP, GIF, JPEG or PNG picture"));
         return std::nullopt;
     }
     if (format == "bmp") {
