@@ -115,7 +115,7 @@ TEST(StencilorNames, MaskPathDropsFourCharactersAndAddsMBmp)
         EXPECT_EQ(ProposeMaskPath(QString::fromUtf8(c.input)).toStdString(), c.proposed) << c.input;
 }
 
-TEST(StencilorLoad, RefusesWhatIsNotABmpGifOrJpegPicture)
+TEST(StencilorLoad, RefusesWhatIsNotABmpGifJpegOrPngPicture)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -131,15 +131,15 @@ TEST(StencilorLoad, RefusesWhatIsNotABmpGifOrJpegPicture)
         ASSERT_TRUE(good.open(QIODevice::ReadOnly));
         headerOnly = good.read(54);
     }
-    const QString png = dir.filePath("sprite.png");
-    ASSERT_TRUE(SpriteSheet(8, 8, 1).save(png, "PNG"));
+    const QString ppm = dir.filePath("sprite.bmp");
+    ASSERT_TRUE(SpriteSheet(8, 8, 1).save(ppm, "PPM"));
 
     const QString inputs[] = {
         write("notes.bmp", "These are not pixels.\n"),
         write("empty.bmp", ""),
         write("cut.bmp", headerOnly),
         write("half.gif", QByteArray("GIF89a\x20\x00\x30\x00", 10)),
-        png, // a picture, but not of the three kinds the tool opens
+        ppm, // a picture, but not of the four kinds the tool opens
         dir.filePath("missing.bmp"),
         dir.path(),
     };
