@@ -330,6 +330,13 @@ QStringLiteral("stencilor: cannot read \"art/broken.bmp\": it is a damaged BMP f
     for (const auto& [mask, picture] : masks)
         EXPECT_EQ(MaskStamps().at(mask) == beforeTouch.at(mask), picture != changed) << mask.toStdString();
 
+    // A mask left empty (as a power cut can leave a file not yet on the disk) is made again, although
+    // it is newer than its picture.
+    ASSERT_TRUE(QFile::resize(Art("HeroM.bmp"), 0));
+    const RunResult afterCut = Stencilor({"art"}, QFileInfo(root).path());
+    EXPECT_TRUE(afterCut.errors.endsWith(summaryLine.arg(1).arg(4))) << afterCut.errors.toStdString();
+    EXPECT_TRUE(IsMaskOf(Art("HeroM.bmp"), QImage(Art("Hero.bmp"))));
+
     // --force makes every mask again, still right.
     const RunResult forced = Stencilor({"--force", "--jobs=3", root}, QFileInfo(root).path());
     EXPECT_EQ(forced.exitCode, 1);

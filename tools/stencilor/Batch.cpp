@@ -156,6 +156,13 @@ int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal)
 
 int MaskFile(const QString& input, const QString& output, QString* failure)
 {
+    QByteArray bytes;
+    const int encoded = EncodeMask(input, &bytes, failure);
+    return encoded == BatchDone ? WriteMask(bytes, output, failure) : encoded;
+}
+
+int EncodeMask(const QString& input, QByteArray* bytes, QString* failure)
+{
     QString why;
     const std::optional<QImage> picture = LoadPicture(input, &why);
     if (!picture) {
@@ -168,7 +175,19 @@ int MaskFile(const QString& input, const QString& output, QString* failure)
         return BatchUnwritableOutput;
     }
     MaskPixels(mask, *picture, std::int16_t(picture->height()), std::int16_t(picture->width()));
-    if (!SavePicture(mask, output, &why)) {
+    std::optional<QByteArray> encoded = EncodeBmp(mask, &why);
+    if (!encoded) {
+        *failure = QStringLiteral("stencilor: cannot make the mask of \"%1\": %2").arg(input, why);
+        return BatchUnwritableOutput;
+    }
+    *bytes = std::move(*encoded);
+    return BatchDone;
+}
+
+int WriteMask(const QByteArray& bytes, const QString& output, QString* failure, FileFlush flush)
+{
+    QString why;
+    if (!SaveFile(bytes, output, &why, flush)) {
         *failure = QStringLiteral("stencilor: cannot write \"%1\": %2").arg(output, why);
         return BatchUnwritableOutput;
     }

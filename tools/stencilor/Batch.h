@@ -3,6 +3,8 @@
 // The mask tool without a window: `stencilor INPUT [OUTPUT]` for one picture, and
 // `stencilor [--jobs N] [--force] PATH...` for folders and many pictures.
 
+#include "stencilor/Graphics.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +29,11 @@ int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal = 
 // BatchUnreadableInput or BatchUnwritableOutput. On failure *failure is the line that says why and
 // nothing is written.
 int MaskFile(const QString& input, const QString& output, QString* failure);
+
+// The two halves of MaskFile: the mask of `input` as the bytes of its BMP file, and those bytes written
+// to `output`. Each returns what MaskFile would and sets *failure as it does.
+int EncodeMask(const QString& input, QByteArray* bytes, QString* failure);
+int WriteMask(const QByteArray& bytes, const QString& output, QString* failure,
+              FileFlush flush = FileFlush::ToDisk);
 
 } // namespace veyra::stencilor

@@ -34,6 +34,21 @@ QImage NewMaskPicture(int width, int height);
 // NewMaskPicture. The counts are clamped to both pictures, so wrong counts never write outside them.
 void MaskPixels(QImage& output, const QImage& input, std::int16_t height, std::int16_t width);
 
+// The bytes of `picture` as a BMP file.
+std::optional<QByteArray> EncodeBmp(const QImage& picture, QString* error = nullptr);
+
+enum class FileFlush {
+    ToDisk,    // the file is on the disk before it takes the name
+    WhenDue,   // the system writes it out in its own time, as compilers' output files
+};
+
+// Writes `bytes` to a temporary file in the folder of `path` and renames it to `path`, so a failure
+// leaves whatever was at `path` untouched and nobody ever sees half a file. With FileFlush::ToDisk
+// a power cut cannot leave a short file either; WhenDue saves a wait for the disk per file, and after
+// a power cut the file may be found empty.
+bool SaveFile(const QByteArray& bytes, const QString& path, QString* error = nullptr,
+              FileFlush flush = FileFlush::ToDisk);
+
 // Writes `picture` as a BMP file. The bytes go to a temporary file in the same folder that replaces
 // `path` only once it is complete, so a failure leaves whatever was at `path` untouched.
 bool SavePicture(const QImage& picture, const QString& path, QString* error = nullptr);

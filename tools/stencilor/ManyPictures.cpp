@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <deque>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -41,7 +43,9 @@ public:
         }
         if (MaskNamesFor(info.absolutePath()).contains(info.fileName()))
             return;
-        AddPicture(path, info);
+        // A path that does not exist stays in the list: masking it fails and says so.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        AddPicture(path, folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName());
     }
 
     PictureList Finish()
@@ -60,9 +64,10 @@ private:
             const QString path = std::move(pending.back());
             pending.pop_back();
             const QFileInfo info(path);
-            if (seenFolders_.contains(info.canonicalFilePath()))
+            const QString canonical = info.canonicalFilePath();
+            if (seenFolders_.contains(canonical))
                 continue;
-            seenFolders_.insert(info.canonicalFilePath());
+            seenFolders_.insert(canonical);
             const QDir folder(path);
             if (!info.isReadable() || !info.isExecutable()) {
                 result_.failures.push_back(
@@ -82,7 +87,7 @@ private:
                 if (entry.isDir())
                     subfolders.push_back(entryPath);
                 else if (entry.isFile() && HasPictureSuffix(entry.fileName()) && !masks.contains(entry.fileName()))
-                    AddPicture(entryPath, entry);
+                    AddPicture(entryPath, canonical + u'/' + entry.fileName());
             }
             // Last pushed is walked first: subfolders in name order.
             pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
@@ -97,10 +102,10 @@ private:
         return *known;
     }
 
-    void AddPicture(const QString& path, const QFileInfo& info)
+    // `identity` is the path through the folder's canonical path, the same however the picture was
+    // reached. (A link to a picture is masked beside the link.)
+    void AddPicture(const QString& path, const QString& identity)
     {
-        // A path that does not exist stays in the list: masking it fails and says so.
-        const QString identity = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
         if (seenPictures_.contains(identity))
             return;
         seenPictures_.insert(identity);
@@ -141,23 +146,71 @@ bool IsLater(const timespec& a, const timespec& b)
 }
 
 // True when `mask` exists and was modified later than `picture`. Times are compared to the
-// nanosecond; a mask stamped in the same clock tick as its picture is made again.
+// nanosecond; a mask stamped in the same clock tick as its picture is made again. Masks are not
+// flushed to the disk one by one, so a power cut may leave one empty: that one is made again too.
 bool IsUpToDate(const QString& picture, const QString& mask)
 {
     struct stat pictureStatus {};
     struct stat maskStatus {};
     return stat(QFile::encodeName(picture).constData(), &pictureStatus) == 0 &&
            stat(QFile::encodeName(mask).constData(), &maskStatus) == 0 && S_ISREG(maskStatus.st_mode) &&
+           maskStatus.st_size > 0 &&
            IsLater(maskStatus.st_mtim, pictureStatus.st_mtim);
 }
 
-Outcome MaskOne(const QString& picture, bool force, QString* failure)
-{
-    const QString mask = ProposeMaskPath(picture);
-    if (!force && IsUpToDate(picture, mask))
-        return Outcome::UpToDate;
-    return MaskFile(picture, mask, failure) == BatchDone ? Outcome::Written : Outcome::Failed;
-}
+// Masks made and waiting to be written. Creating and renaming files can wait on the disk (replacing a
+// file makes the system write the new one out first); those waits are left to threads of their own,
+// so that the workers go on decoding meanwhile. The queue holds a few masks per writer at most, which
+// bounds its memory.
+class WriteQueue {
+public:
+    struct Item {
+        int index = 0;
+        QString path;
+        QByteArray bytes;
+    };
+
+    explicit WriteQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    void Push(Item item)
+    {
+        std::unique_lock lock(mutex_);
+        notFull_.wait(lock, [&] { return items_.size() < capacity_; });
+        items_.push_back(std::move(item));
+        notEmpty_.notify_one();
+    }
+
+    // Nothing once the queue is closed and empty.
+    std::optional<Item> Pop()
+    {
+        std::unique_lock lock(mutex_);
+        notEmpty_.wait(lock, [&] { return !items_.empty() || closed_; });
+        if (items_.empty())
+            return std::nullopt;
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        notFull_.notify_one();
+        return item;
+    }
+
+    void Close()
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        notEmpty_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable notFull_;
+    std::condition_variable notEmpty_;
+    std::deque<Item> items_;
+    std::size_t capacity_;
+    bool closed_ = false;
+};
+
+// Threads that mostly wait for the disk: they cost no processor time while they do.
+constexpr int WriterThreads = 8;
 
 QString Duration(double seconds)
 {
@@ -197,15 +250,27 @@ MaskTally MaskPictures(const QStringList& pictures, const MaskOptions& options,
                        const std::function<void(const MaskProgress&)>& report, const std::atomic<bool>* stop)
 {
     const int total = int(pictures.size());
-    std::vector<Outcome> outcomes(std::size_t(total), Outcome::Failed);
+    // Each entry is set by one thread only, then read once every thread has been joined.
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(total), Outcome::Failed);
     std::vector<QString> failures(static_cast<std::size_t>(total));
-    std::vector<char> started(std::size_t(total), 0); // not vector<bool>: threads set neighbours
+    std::vector<char> started(static_cast<std::size_t>(total), 0); // not vector<bool>: threads set neighbours
     std::atomic<int> next{0};
     std::atomic<int> done{0};
+    const int workers = std::clamp(options.jobs, 1, std::max(1, total));
+    const int writers = std::min(WriterThreads, std::max(1, total));
+    WriteQueue queue(std::size_t(2 * writers));
+
     std::mutex mutex;
     std::condition_variable finished;
-    const int workers = std::clamp(options.jobs, 1, std::max(1, total));
-    int running = workers;
+    int running = workers + writers;
+    int workersRunning = workers;
+    const auto leave = [&](bool worker) {
+        const std::lock_guard lock(mutex);
+        if (worker && --workersRunning == 0)
+            queue.Close();
+        if (--running == 0)
+            finished.notify_all();
+    };
 
     const auto start = std::chrono::steady_clock::now();
     const auto progress = [&] {
@@ -216,7 +281,7 @@ MaskTally MaskPictures(const QStringList& pictures, const MaskOptions& options,
         report(progress());
 
     std::vector<std::thread> threads;
-    threads.reserve(std::size_t(workers));
+    threads.reserve(std::size_t(workers + writers));
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
             for (;;) {
@@ -225,13 +290,33 @@ MaskTally MaskPictures(const QStringList& pictures, const MaskOptions& options,
                 const int i = next.fetch_add(1);
                 if (i >= total)
                     break;
-                started[std::size_t(i)] = 1; // each index is written by one thread only
-                outcomes[std::size_t(i)] = MaskOne(pictures[i], options.force, &failures[std::size_t(i)]);
-                done.fetch_add(1);
+                const auto at = std::size_t(i);
+                started[at] = 1;
+                const QString mask = ProposeMaskPath(pictures[i]);
+                if (!options.force && IsUpToDate(pictures[i], mask)) {
+                    outcomes[at] = Outcome::UpToDate;
+                    ++done;
+                    continue;
+                }
+                QByteArray bytes;
+                if (EncodeMask(pictures[i], &bytes, &failures[at]) != BatchDone) {
+                    ++done;
+                    continue;
+                }
+                queue.Push({i, mask, std::move(bytes)});
             }
-            const std::lock_guard lock(mutex);
-            if (--running == 0)
-                finished.notify_all();
+            leave(true);
+        });
+    }
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&] {
+            while (std::optional<WriteQueue::Item> item = queue.Pop()) {
+                const auto at = std::size_t(item->index);
+                if (WriteMask(item->bytes, item->path, &failures[at], FileFlush::WhenDue) == BatchDone)
+                    outcomes[at] = Outcome::Written;
+                ++done;
+            }
+            leave(false);
         });
     }
     {
@@ -251,12 +336,13 @@ MaskTally MaskPictures(const QStringList& pictures, const MaskOptions& options,
 
     MaskTally tally;
     for (int i = 0; i < total; ++i) {
-        if (!started[std::size_t(i)])
+        const auto at = std::size_t(i);
+        if (!started[at])
             continue;
-        switch (outcomes[std::size_t(i)]) {
+        switch (outcomes[at]) {
         case Outcome::Written: ++tally.written; break;
         case Outcome::UpToDate: ++tally.upToDate; break;
-        case Outcome::Failed: tally.failures.push_back({pictures[i], failures[std::size_t(i)]}); break;
+        case Outcome::Failed: tally.failures.push_back({pictures[i], failures[at]}); break;
         }
     }
     return tally;
