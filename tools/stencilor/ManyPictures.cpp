@@ -13,8 +13,9 @@
 
 #include <condition_variable>
 #include <deque>
-#include <optional>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace veyra::stencilor {
@@ -262,8 +263,9 @@ MaskTally MaskPictures(const QStringList& pictures, const MaskOptions& options,
 
     std::mutex mutex;
     std::condition_variable finished;
-    int running = workers + writers;
-    int workersRunning = workers;
+    int running = 0;
+    int workersRunning = 0;
+    bool writeOnWorkers = false; // set before any worker starts
     const auto leave = [&](bool worker) {
         const std::lock_guard lock(mutex);
         if (worker && --workersRunning == 0)
@@ -280,44 +282,73 @@ MaskTally MaskPictures(const QStringList& pictures, const MaskOptions& options,
     if (report)
         report(progress());
 
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(workers + writers));
-    for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (;;) {
-                if (stop != nullptr && stop->load())
-                    break;
-                const int i = next.fetch_add(1);
-                if (i >= total)
-                    break;
-                const auto at = std::size_t(i);
-                started[at] = 1;
-                const QString mask = ProposeMaskPath(pictures[i]);
-                if (!options.force && IsUpToDate(pictures[i], mask)) {
-                    outcomes[at] = Outcome::UpToDate;
-                    ++done;
-                    continue;
-                }
+    const auto work = [&] {
+        for (;;) {
+            if (stop != nullptr && stop->load())
+                break;
+            const int i = next.fetch_add(1);
+            if (i >= total)
+                break;
+            const auto at = std::size_t(i);
+            started[at] = 1;
+            const QString mask = ProposeMaskPath(pictures[i]);
+            if (!options.force && IsUpToDate(pictures[i], mask)) {
+                outcomes[at] = Outcome::UpToDate;
+            } else {
                 QByteArray bytes;
-                if (EncodeMask(pictures[i], &bytes, &failures[at]) != BatchDone) {
-                    ++done;
-                    continue;
+                if (EncodeMask(pictures[i], &bytes, &failures[at]) == BatchDone) {
+                    if (!writeOnWorkers) {
+                        queue.Push({i, mask, std::move(bytes)});
+                        continue; // counted when written
+                    }
+                    if (WriteMask(bytes, mask, &failures[at], FileFlush::WhenDue) == BatchDone)
+                        outcomes[at] = Outcome::Written;
                 }
-                queue.Push({i, mask, std::move(bytes)});
             }
-            leave(true);
-        });
-    }
-    for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([&] {
-            while (std::optional<WriteQueue::Item> item = queue.Pop()) {
-                const auto at = std::size_t(item->index);
-                if (WriteMask(item->bytes, item->path, &failures[at], FileFlush::WhenDue) == BatchDone)
-                    outcomes[at] = Outcome::Written;
-                ++done;
-            }
+            ++done;
+        }
+    };
+    const auto write = [&] {
+        while (std::optional<WriteQueue::Item> item = queue.Pop()) {
+            const auto at = std::size_t(item->index);
+            if (WriteMask(item->bytes, item->path, &failures[at], FileFlush::WhenDue) == BatchDone)
+                outcomes[at] = Outcome::Written;
+            ++done;
+        }
+    };
+
+    // The system may refuse more threads; the work is then shared by those it gave, or done here.
+    std::vector<std::thread> threads;
+    const auto startThreads = [&](int count, const std::function<void()>& body) {
+        int begun = 0;
+        try {
+            for (; begun < count; ++begun)
+                threads.emplace_back(body);
+        } catch (const std::system_error&) {
+        }
+        return begun;
+    };
+    bool noWorkers = false;
+    {
+        // Held until the counts are right: a thread that ends early waits here to count itself out.
+        const std::lock_guard lock(mutex);
+        const int writing = startThreads(writers, [&] {
+            write();
             leave(false);
         });
+        writeOnWorkers = writing == 0;
+        workersRunning = startThreads(workers, [&] {
+            work();
+            leave(true);
+        });
+        running = writing + workersRunning;
+        noWorkers = workersRunning == 0;
+        if (noWorkers)
+            queue.Close();
+    }
+    if (noWorkers) {
+        writeOnWorkers = true; // the writers are told to end; what is left is written here
+        work();
     }
     {
         std::unique_lock lock(mutex);
