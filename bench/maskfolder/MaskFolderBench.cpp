@@ -11,16 +11,14 @@
 // are up to date would not be made again.
 //   bench_maskfolder [ROUNDS]     default 3
 
+#include "../mask/RunProgram.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,20 +28,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using veyra::bench::ImageMagick;
+using veyra::bench::RunProgram;
 
 constexpr int SpriteCount = 500;
 constexpr int SmallestSide = 32;
 constexpr int LargestSide = 512;
-
-// The ImageMagick programs themselves, not a wrapper that some PATH puts first.
-std::string ImageMagick(const char* program)
-{
-    const std::string packaged = std::string("/usr/bin/") + program;
-    return QFile::exists(QString::fromStdString(packaged)) ? packaged : program;
-}
 
 const std::vector<std::string> MaskCommand = {"-alpha", "off",  "-fuzz", "0",       "-fill", "white",
                                               "+opaque", "#000000", "-negate", "-type", "TrueColor"};
@@ -100,27 +92,6 @@ QStringList WriteSprites(const QString& folder)
         paths << path;
     }
     return paths;
-}
-
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return false;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct Bench {

@@ -21,8 +21,9 @@ inline constexpr int MaskWhiteIndex = 1;
 
 // Decodes a BMP, GIF (first frame), JPEG or PNG file, recognised by its content, to 32-bit pixels whose
 // low 24 bits are the colour (alpha is ignored by the mask; 16-bit PNG channels are rounded to 8 bits).
-// Refuses, with a reason in *error, anything that is not one of those four formats, a picture wider or taller than MaxPictureSide, and a BMP whose
-// headers or compressed data do not fit together (see BmpCheck.h).
+// Refuses, with a reason in *error, anything that is not one of those four formats, a picture wider or
+// taller than MaxPictureSide, and a BMP whose headers or compressed data do not fit together (see
+// BmpCheck.h).
 std::optional<QImage> LoadPicture(const QString& path, QString* error = nullptr);
 
 // A two-colour picture of the given size, every pixel black. The mask is kept at one bit per pixel:
