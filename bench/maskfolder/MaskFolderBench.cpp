@@ -79,7 +79,9 @@ QStringList WriteSprites(const QString& folder)
     for (int i = 0; i < SpriteCount; ++i) {
         QImage sprite = Sprite(side(random), side(random), random);
         const bool bmp = i % 2 == 0;
-        const QString path = QDir(folder).filePath(QStringLiteral("sprite%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(bmp ? "bmp" : "png"));
+        const QString name =
+            QStringLiteral("sprite%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(bmp ? "bmp" : "png");
+        const QString path = QDir(folder).filePath(name);
         if (!bmp && i % 3 == 1) {
             sprite = sprite.convertToFormat(QImage::Format_ARGB32);
             for (int y = 0; y < sprite.height(); y += 3)

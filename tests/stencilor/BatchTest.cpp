@@ -359,8 +359,10 @@ TEST_F(StencilorFolders, ProgressLineOnATerminalOnly)
     EXPECT_EQ(shown.exitCode, 0) << shown.errors.toStdString();
     // Drawn at the start and at the end, each time over the line before, then wiped for the summary.
     const QRegularExpression progress(
-        QStringLiteral(R"(^\r0/5 pictures, 0\.0 per second, -:-- left *(\r\d/5 pictures, [0-9.]+ per second, \d+:\d\d left *)*)"
-                       R"(\r5/5 pictures, [0-9.]+ per second, 0:00 left *\r +\r5 masks written, 0 up to date, 0 failed\r\n$)"));
+        QStringLiteral(R"(^\r0/5 pictures, 0\.0 per second, -:-- left *)"
+                       R"((\r\d/5 pictures, [0-9.]+ per second, \d+:\d\d left *)*)"
+                       R"(\r5/5 pictures, [0-9.]+ per second, 0:00 left *\r +\r)"
+                       R"(5 masks written, 0 up to date, 0 failed\r\n$)"));
     EXPECT_TRUE(progress.match(shown.errors).hasMatch()) << shown.errors.toStdString();
 }
 
