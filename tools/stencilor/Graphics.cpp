@@ -9,10 +9,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <atomic>
 #include <array>
-#include <cstdint>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
