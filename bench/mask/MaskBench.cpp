@@ -9,6 +9,7 @@
 // pixel. Our mask file has one bit per pixel and ImageMagick's 24 (its command asks for TrueColor):
 // the pixels are what must agree. The in-process figures below the line time the steps alone.
 
+#include "RunProgram.h"
 #include "stencilor/Graphics.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,10 +26,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using veyra::bench::ImageMagick;
+using veyra::bench::RunProgram;
 using veyra::stencilor::LoadPicture;
 using veyra::stencilor::MaskPixels;
 using veyra::stencilor::NewMaskPicture;
@@ -73,26 +70,6 @@ QImage SpriteSheet()
         }
     }
     return sheet;
-}
-
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return false;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool RunOurs()
@@ -187,8 +164,7 @@ int main(int argc, char** argv)
     state.sheet = state.dir.filePath("sheet.bmp").toStdString();
     state.ourMask = state.dir.filePath("sheetM.bmp").toStdString();
     state.theirMask = state.dir.filePath("sheet-imagemagick.bmp").toStdString();
-    // The packaged program itself, not a wrapper that some PATH puts first.
-    state.convert = QFile::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
+    state.convert = ImageMagick("convert");
     if (!SpriteSheet().save(QString::fromStdString(state.sheet), "BMP")) {
         std::fprintf(stderr, "mask: the sprite sheet could not be written\n");
         return 1;

@@ -1,13 +1,27 @@
-// The program itself, run the way a script would run it: `stencilor INPUT [OUTPUT]`.
+// The program itself, run the way a script would run it: `stencilor INPUT [OUTPUT]` and
+// `stencilor [--jobs N] [--force] PATH...`.
 
 #include "StencilorTestSupport.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+extern char** environ;
 
 namespace veyra::stencilor {
 namespace {
@@ -35,6 +49,88 @@ RunResult Stencilor(const QStringList& arguments, const QString& workingFolder)
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// The program with its stderr on a pseudo-terminal, as when an artist runs it in a terminal window;
+// `errors` is everything it wrote there.
+RunResult StencilorOnTerminal(const QStringList& arguments)
+{
+    int terminal = -1;
+    int side = -1;
+    if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return {};
+    std::vector<std::string> strings{STENCILOR_EXE};
+    for (const QString& argument : arguments)
+        strings.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<char*> argv;
+    for (std::string& string : strings)
+        argv.push_back(string.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, side, STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    posix_spawn_file_actions_addclose(&actions, side);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(side);
+    RunResult result;
+    if (failed == 0) {
+        // Read until the child's end of the terminal is closed (EIO), then collect its status.
+        QByteArray written;
+        char buffer[4096];
+        for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+            written.append(buffer, got);
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+            result = {WEXITSTATUS(status), QString::fromLocal8Bit(written)};
+    }
+    close(terminal);
+    return result;
+}
+
+// Modification time to the nanosecond and file number: a mask replaced by a new file changes both.
+struct Stamp {
+    timespec modified{};
+    ino_t inode = 0;
+    bool operator==(const Stamp& other) const
+    {
+        return modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               inode == other.inode;
+    }
+};
+
+Stamp StampOf(const QString& path)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_mtim, status.st_ino};
+}
+
+void SetModified(const QString& path, std::time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+}
+
+// Every file under `root`, by path relative to it.
+QStringList FilesUnder(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
 TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
 {
     QTemporaryDir dir;
@@ -60,8 +156,11 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
         {{"badrle.bmp", "badrleM.bmp"}, 1, nullptr},
         {{"missing.bmp"}, 1, nullptr},
         {{"Hero.bmp", "missing/HeroM.bmp"}, 3, nullptr},
-        {{"Hero.bmp", "a.bmp", "b.bmp"}, 2, nullptr},
         {{""}, 2, nullptr},
+        {{"--force"}, 2, nullptr},
+        {{"--jobs", "0", "Hero.bmp"}, 2, nullptr},
+        {{"--jobs"}, 2, nullptr},
+        {{"--fast", "Hero.bmp"}, 2, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -84,7 +183,7 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
             ASSERT_TRUE(QFile::remove(dir.filePath(c.written)));
         }
     }
-    EXPECT_TRUE(Stencilor({"notes.bmp"}, dir.path()).errors.contains("not a BMP, GIF or JPEG picture"));
+    EXPECT_TRUE(Stencilor({"notes.bmp"}, dir.path()).errors.contains("not a BMP, GIF, JPEG or PNG picture"));
 }
 
 TEST(StencilorBatch, GifAndJpegGiveBmpMasksOfTheirDecodedBlack)
@@ -117,6 +216,192 @@ TEST(StencilorBatch, GifAndJpegGiveBmpMasksOfTheirDecodedBlack)
         EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_TRUE(IsMaskOf(mask, QImage(input)));
     }
+}
+
+
+// A sprite folder as artists keep them: pictures of every kind in subfolders, an old mask, a damaged
+// bitmap, a text file, a hidden folder, names with blanks and letters beyond ASCII.
+class StencilorFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        root = dir_.filePath("art");
+        ASSERT_TRUE(QDir().mkpath(Art("Walk Cycles/deeper")));
+        ASSERT_TRUE(QDir().mkpath(Art(".cache")));
+
+        ASSERT_TRUE(test::SpriteSheet(40, 30, 1).save(Art("Hero.bmp"), "BMP"));
+        // The mask of an earlier Hero.bmp, now out of date.
+        QImage oldMask(40, 30, QImage::Format_RGB32);
+        oldMask.fill(Qt::white);
+        ASSERT_TRUE(oldMask.save(Art("HeroM.bmp"), "BMP"));
+        SetModified(Art("HeroM.bmp"), std::time(nullptr) - 3600);
+
+        // Colour where alpha is 0 still counts: only pixels whose colour is black become white.
+        QImage alpha = test::SpriteSheet(33, 17, 2).convertToFormat(QImage::Format_ARGB32);
+        alpha.setPixel(0, 0, qRgba(255, 0, 0, 0));
+        alpha.setPixel(1, 0, qRgba(0, 0, 0, 0));
+        alpha.setPixel(2, 0, qRgba(0, 0, 0, 128));
+        ASSERT_TRUE(alpha.save(Art("Walk Cycles/Grüner Säbel.png"), "PNG"));
+        ASSERT_TRUE(QFile::copy(test::Fixture("sprite.gif"), Art("Walk Cycles/Élan vital.gif")));
+        ASSERT_TRUE(test::SpriteSheet(50, 40, 3).save(Art("Walk Cycles/deeper/photo.jpeg"), "JPEG", 70));
+        ASSERT_TRUE(test::SpriteSheet(24, 24, 4).save(Art("Walk Cycles/deeper/TILE.JPG"), "JPEG", 90));
+        ASSERT_TRUE(test::SpriteSheet(8, 8, 5).save(Art(".cache/skipped.bmp"), "BMP"));
+
+        // Its header promises 64 rows; the file ends after a few.
+        ASSERT_TRUE(test::SpriteSheet(64, 64, 6).save(Art("broken.bmp"), "BMP"));
+        ASSERT_TRUE(QFile::resize(Art("broken.bmp"), 54 + 64 * 3 * 5));
+        WriteFile(Art("notes.txt"), "walk cycle: 8 frames\n");
+        filesBefore = FilesUnder(root);
+    }
+
+    QString Art(const QString& relative) const { return root + u'/' + relative; }
+
+    std::map<QString, Stamp> MaskStamps() const
+    {
+        std::map<QString, Stamp> stamps;
+        for (const auto& [mask, picture] : masks)
+            stamps[mask] = StampOf(Art(mask));
+        return stamps;
+    }
+
+    void ExpectEveryMaskRight() const
+    {
+        for (const auto& [mask, picture] : masks)
+            EXPECT_TRUE(IsMaskOf(Art(mask), QImage(Art(picture)))) << mask.toStdString();
+    }
+
+    QString root;
+    QStringList filesBefore;
+    const std::map<QString, QString> masks = {
+        {"HeroM.bmp", "Hero.bmp"},
+        {"Walk Cycles/Grüner SäbelM.bmp", "Walk Cycles/Grüner Säbel.png"},
+        {"Walk Cycles/Élan vitalM.bmp", "Walk Cycles/Élan vital.gif"},
+        {"Walk Cycles/deeper/photo.M.bmp", "Walk Cycles/deeper/photo.jpeg"},
+        {"Walk Cycles/deeper/TILEM.bmp", "Walk Cycles/deeper/TILE.JPG"},
+    };
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(StencilorFolders, MasksTheTreeThenOnlyWhatChanged)
+{
+    const QString summaryLine = QStringLiteral("%1 masks written, %2 up to date, 1 failed\n");
+    const QString failureLine =
+QStringLiteral("stencilor: cannot read \"art/broken.bmp\": it is a damaged BMP file: ");
+
+    const RunResult first = Stencilor({"art"}, QFileInfo(root).path());
+    EXPECT_EQ(first.exitCode, 1);
+    QStringList expected = filesBefore;
+    expected << "Walk Cycles/Grüner SäbelM.bmp" << "Walk Cycles/Élan vitalM.bmp" << "Walk Cycles/deeper/photo.M.bmp"
+             << "Walk Cycles/deeper/TILEM.bmp";
+    expected.sort();
+    EXPECT_EQ(FilesUnder(root), expected) << "no mask of a mask, of the damaged file, the text or the hidden folder";
+    ExpectEveryMaskRight();
+    const QImage alphaMask(Art("Walk Cycles/Grüner SäbelM.bmp"));
+    EXPECT_EQ(alphaMask.pixel(0, 0), qRgb(0, 0, 0)) << "transparent red";
+    EXPECT_EQ(alphaMask.pixel(1, 0), qRgb(255, 255, 255)) << "transparent black";
+    EXPECT_EQ(alphaMask.pixel(2, 0), qRgb(255, 255, 255)) << "half transparent black";
+    const QStringList lines = first.errors.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << first.errors.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(failureLine)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1] + u'\n', summaryLine.arg(5).arg(0));
+
+    // Nothing changed: nothing written, not even touched.
+    const std::map<QString, Stamp> written = MaskStamps();
+    const RunResult second = Stencilor({"art"}, QFileInfo(root).path());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.errors.endsWith(summaryLine.arg(0).arg(5))) << second.errors.toStdString();
+    EXPECT_EQ(MaskStamps(), written);
+
+    // One picture drawn on after its mask was made: that mask alone is made again.
+    const std::time_t now = std::time(nullptr);
+    for (const auto& [mask, picture] : masks) {
+        SetModified(Art(picture), now - 200);
+        SetModified(Art(mask), now - 100);
+    }
+    const QString changed = "Walk Cycles/Grüner Säbel.png";
+    SetModified(Art(changed), now);
+    const std::map<QString, Stamp> beforeTouch = MaskStamps();
+    const RunResult third = Stencilor({"--jobs", "1", "art"}, QFileInfo(root).path());
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_TRUE(third.errors.endsWith(summaryLine.arg(1).arg(4))) << third.errors.toStdString();
+    for (const auto& [mask, picture] : masks)
+        EXPECT_EQ(MaskStamps().at(mask) == beforeTouch.at(mask), picture != changed) << mask.toStdString();
+
+    // A mask left empty (as a power cut can leave a file not yet on the disk) is made again, although
+    // it is newer than its picture.
+    ASSERT_TRUE(QFile::resize(Art("HeroM.bmp"), 0));
+    const RunResult afterCut = Stencilor({"art"}, QFileInfo(root).path());
+    EXPECT_TRUE(afterCut.errors.endsWith(summaryLine.arg(1).arg(4))) << afterCut.errors.toStdString();
+    EXPECT_TRUE(IsMaskOf(Art("HeroM.bmp"), QImage(Art("Hero.bmp"))));
+
+    // --force makes every mask again, still right.
+    const RunResult forced = Stencilor({"--force", "--jobs=3", root}, QFileInfo(root).path());
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_TRUE(forced.errors.endsWith(summaryLine.arg(5).arg(0))) << forced.errors.toStdString();
+    for (const auto& [mask, picture] : masks)
+        EXPECT_FALSE(MaskStamps().at(mask) == beforeTouch.at(mask)) << mask.toStdString();
+    ExpectEveryMaskRight();
+    EXPECT_EQ(FilesUnder(root), expected);
+}
+
+TEST_F(StencilorFolders, ProgressLineOnATerminalOnly)
+{
+    ASSERT_TRUE(QFile::remove(Art("broken.bmp")));
+
+    const RunResult piped = Stencilor({"art"}, QFileInfo(root).path());
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.errors, "5 masks written, 0 up to date, 0 failed\n");
+
+    const RunResult shown = StencilorOnTerminal({"--force", root});
+    EXPECT_EQ(shown.exitCode, 0) << shown.errors.toStdString();
+    // Drawn at the start and at the end, each time over the line before, then wiped for the summary.
+    const QRegularExpression progress(
+        QStringLiteral(R"(^\r0/5 pictures, 0\.0 per second, -:-- left *)"
+                       R"((\r\d/5 pictures, [0-9.]+ per second, \d+:\d\d left *)*)"
+                       R"(\r5/5 pictures, [0-9.]+ per second, 0:00 left *\r +\r)"
+                       R"(5 masks written, 0 up to date, 0 failed\r\n$)"));
+    EXPECT_TRUE(progress.match(shown.errors).hasMatch()) << shown.errors.toStdString();
+}
+
+TEST(StencilorPictures, SeveralNamedOneByOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage sprite = test::SpriteSheet(20, 12, 7);
+    for (const char* name : {"a.bmp", "b.png", "sub/Hero.bmp", "sub/Hero.png"}) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+        ASSERT_TRUE(sprite.save(dir.filePath(name)));
+    }
+    ASSERT_TRUE(QFile::copy(test::Fixture("sprite.gif"), dir.filePath("c.gif")));
+
+    // More than two paths: each is a picture, masked beside itself.
+    RunResult run = Stencilor({"a.bmp", "b.png", "c.gif"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "3 masks written, 0 up to date, 0 failed\n");
+    EXPECT_TRUE(IsMaskOf(dir.filePath("aM.bmp"), sprite));
+    EXPECT_TRUE(IsMaskOf(dir.filePath("bM.bmp"), sprite));
+    EXPECT_TRUE(IsMaskOf(dir.filePath("cM.bmp"), QImage(test::Fixture("sprite.gif"))));
+
+    // A mask named beside its picture is passed over; a missing picture is a failure like any other.
+    run = Stencilor({"a.bmp", "aM.bmp", "missing.png"}, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.startsWith("stencilor: cannot read \"missing.png\": it cannot be opened"))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.endsWith("\n0 masks written, 1 up to date, 1 failed\n")) << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("aMM.bmp")));
+
+    // A folder among two paths selects this form too. Two pictures that would share a mask both
+    // fail, and neither mask is written; the others are.
+    run = Stencilor({"--force", "a.bmp", "sub"}, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors,
+              "stencilor: cannot mask \"sub/Hero.bmp\": \"sub/Hero.png\" has the same mask name \"sub/HeroM.bmp\"\n"
+              "stencilor: cannot mask \"sub/Hero.png\": \"sub/Hero.bmp\" has the same mask name \"sub/HeroM.bmp\"\n"
+              "1 masks written, 0 up to date, 2 failed\n");
+    EXPECT_EQ(FilesIn(dir.filePath("sub")), (QStringList{"Hero.bmp", "Hero.png"}));
 }
 
 } // namespace

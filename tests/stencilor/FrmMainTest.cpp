@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -154,7 +156,8 @@ TEST_F(StencilorWindow, OpenWritesTheMaskAndPaintsEachStatusAsItHappens)
 
     ASSERT_EQ(Dialogs().calls.size(), 2u);
     EXPECT_EQ(Dialogs().calls[0].dialog, "open");
-    EXPECT_EQ(Dialogs().calls[0].filter, "BMP Files (*.bmp)|*.bmp|Gif Files(*.gif)|*.gif|Jpeg Files (*.jpg)|*.jpg");
+    EXPECT_EQ(Dialogs().calls[0].filter,
+              "BMP Files (*.bmp)|*.bmp|Gif Files(*.gif)|*.gif|Jpeg Files (*.jpg)|*.jpg|PNG Files (*.png)|*.png");
     EXPECT_EQ(Dialogs().calls[0].filterIndex, 1);
     EXPECT_EQ(Dialogs().calls[1].dialog, "save");
     EXPECT_EQ(Dialogs().calls[1].proposedPath, maskPath);
@@ -213,6 +216,66 @@ TEST_F(StencilorWindow, CancelOrFailureEndsTheCommandSilentlyKeepingTheStatus)
     }
 }
 
+TEST_F(StencilorWindow, DroppedFolderAndPictureAreMaskedWithProgress)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("Walk Cycles/deeper")));
+    const QImage frame = test::SpriteSheet(30, 20, 8);
+    for (const char* name : {"Walk Cycles/frame1.png", "Walk Cycles/deeper/frame2.BMP", "loose.png"})
+        ASSERT_TRUE(frame.save(Path(name)));
+    const auto window = NewWindow();
+    PaintLog log(window->Statlbl, maskPath);
+
+    // A drop as the desktop delivers it: the window takes it on entry, then masks on the drop.
+    const auto drop = [&](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(90, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(90, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_TRUE(window->IsMasking());
+        EXPECT_FALSE(window->Openmnu->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsMasking(); }, 30000));
+        EXPECT_TRUE(window->Openmnu->isEnabled());
+    };
+
+    drop({Path("Walk Cycles"), spritePath});
+    EXPECT_EQ(window->Statlbl->text(), "Complete!");
+    for (const char* mask : {"Walk Cycles/frame1M.bmp", "Walk Cycles/deeper/frame2M.bmp"})
+        EXPECT_TRUE(IsMaskOf(Path(mask), frame)) << mask;
+    EXPECT_TRUE(IsMaskOf(maskPath, sprite));
+    EXPECT_FALSE(QFile::exists(Path("looseM.bmp")));
+    // The count of pictures done is shown from the start to the end of the work.
+    std::vector<QString> texts;
+    for (const auto& [text, maskExists] : log.painted)
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts.front(), "Working...");
+    EXPECT_EQ(texts[1], "0/3");
+    EXPECT_EQ(texts[texts.size() - 2], "3/3");
+    EXPECT_EQ(texts.back(), "Complete!");
+
+    // A damaged picture among good ones: the others are masked, the status says how many failed.
+    ASSERT_TRUE(QFile::resize(spritePath, 100));
+    drop({spritePath, Path("loose.png")});
+    EXPECT_EQ(window->Statlbl->text(), "1 failed");
+    EXPECT_TRUE(window->Statlbl->toolTip().contains(spritePath)) << window->Statlbl->toolTip().toStdString();
+    EXPECT_TRUE(IsMaskOf(Path("looseM.bmp"), frame));
+
+    // What is not a local file is not taken.
+    QMimeData text;
+    text.setText("Hero.bmp");
+    QDragEnterEvent enter(QPoint(90, 40), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
 // Runs `action` on the file dialog that the code under test opens next.
 void WhenFileDialogOpens(std::function<void(QFileDialog*)> action)
 {
@@ -246,7 +309,8 @@ TEST(StencilorDialogs, RealDialogsShowTheFiltersAndProposedName)
         dialog->reject();
     });
     EXPECT_FALSE(dialogs.ShowOpen(nullptr, OpenFilter, 1).has_value());
-    EXPECT_EQ(openFilters, (QStringList{"BMP Files (*.bmp)", "Gif Files(*.gif)", "Jpeg Files (*.jpg)"}));
+    EXPECT_EQ(openFilters,
+              (QStringList{"BMP Files (*.bmp)", "Gif Files(*.gif)", "Jpeg Files (*.jpg)", "PNG Files (*.png)"}));
     EXPECT_EQ(openSelected, "BMP Files (*.bmp)");
 
     const QString proposed = dir.filePath("HeroM.bmp");
@@ -261,7 +325,8 @@ TEST(StencilorDialogs, RealDialogsShowTheFiltersAndProposedName)
 
 TEST(StencilorDialogs, NameFiltersKeepOrAddTheirPatterns)
 {
-    EXPECT_EQ(NameFilters(OpenFilter), (QStringList{"BMP Files (*.bmp)", "Gif Files(*.gif)", "Jpeg Files (*.jpg)"}));
+    EXPECT_EQ(NameFilters(OpenFilter),
+              (QStringList{"BMP Files (*.bmp)", "Gif Files(*.gif)", "Jpeg Files (*.jpg)", "PNG Files (*.png)"}));
     EXPECT_EQ(NameFilters("Sprites|*.bmp;*.dib|Old (2001)|*.gif"),
               (QStringList{"Sprites (*.bmp *.dib)", "Old (2001) (*.gif)"}));
     EXPECT_TRUE(NameFilters("").isEmpty());

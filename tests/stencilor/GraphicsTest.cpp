@@ -115,7 +115,7 @@ TEST(StencilorNames, MaskPathDropsFourCharactersAndAddsMBmp)
         EXPECT_EQ(ProposeMaskPath(QString::fromUtf8(c.input)).toStdString(), c.proposed) << c.input;
 }
 
-TEST(StencilorLoad, RefusesWhatIsNotABmpGifOrJpegPicture)
+TEST(StencilorLoad, RefusesWhatIsNotABmpGifJpegOrPngPicture)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -131,15 +131,15 @@ TEST(StencilorLoad, RefusesWhatIsNotABmpGifOrJpegPicture)
         ASSERT_TRUE(good.open(QIODevice::ReadOnly));
         headerOnly = good.read(54);
     }
-    const QString png = dir.filePath("sprite.png");
-    ASSERT_TRUE(SpriteSheet(8, 8, 1).save(png, "PNG"));
+    const QString ppm = dir.filePath("sprite.bmp");
+    ASSERT_TRUE(SpriteSheet(8, 8, 1).save(ppm, "PPM"));
 
     const QString inputs[] = {
         write("notes.bmp", "These are not pixels.\n"),
         write("empty.bmp", ""),
         write("cut.bmp", headerOnly),
         write("half.gif", QByteArray("GIF89a\x20\x00\x30\x00", 10)),
-        png, // a picture, but not of the three kinds the tool opens
+        ppm, // a picture, but not of the four kinds the tool opens
         dir.filePath("missing.bmp"),
         dir.path(),
     };
@@ -201,23 +201,40 @@ TEST(StencilorSave, ReplacesTheFileWholeOrNotAtAll)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the previous mask");
     }
-    struct stat before {};
-    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
+    const auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0);
+        return status.st_ino;
+    };
 
     ASSERT_TRUE(SavePicture(mask, path));
     // A new file took the old one's place by renaming, rather than the old one being rewritten.
-    struct stat after {};
-    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino);
+    const ino_t first = inode();
     EXPECT_EQ(QImage(path).size(), QSize(16, 16));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
+
+    // The same without waiting for the disk: renamed into place, with the permissions any new file
+    // gets (not those of a private temporary file).
+    const mode_t umaskWas = umask(022);
+    const std::optional<QByteArray> bytes = EncodeBmp(NewMaskPicture(8, 4));
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_TRUE(SaveFile(*bytes, path, nullptr, FileFlush::WhenDue));
+    umask(umaskWas);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(QImage(path).size(), QSize(8, 4));
+    EXPECT_EQ(QFile::permissions(path) & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                  QFile::ReadOther);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
 
     // Failures leave the folder as it was: no partial file, no temporary file.
     ASSERT_TRUE(QDir(dir.path()).mkdir("Sprites"));
-    QString why;
-    EXPECT_FALSE(SavePicture(mask, dir.filePath("Sprites"), &why));
-    EXPECT_FALSE(why.isEmpty());
-    EXPECT_FALSE(SavePicture(mask, dir.filePath("missing/HeroM.bmp")));
+    for (const FileFlush flush : {FileFlush::ToDisk, FileFlush::WhenDue}) {
+        QString why;
+        EXPECT_FALSE(SaveFile(*bytes, dir.filePath("Sprites"), &why, flush));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_FALSE(SaveFile(*bytes, dir.filePath("missing/HeroM.bmp"), &why, flush));
+    }
     EXPECT_FALSE(SavePicture(QImage(), dir.filePath("EmptyM.bmp")));
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
     EXPECT_TRUE(FilesIn(dir.filePath("Sprites")).isEmpty());

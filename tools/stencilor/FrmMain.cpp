@@ -1,10 +1,15 @@
 #include "stencilor/FrmMain.h"
 
 #include "stencilor/Graphics.h"
+#include "stencilor/ManyPictures.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 
 namespace veyra::stencilor {
 
@@ -34,6 +39,14 @@ FrmMain::FrmMain(std::unique_ptr<FileDialogs> dialogs, QWidget* parent)
     Statlbl->adjustSize();
 
     setFixedSize(197, 80);
+    setAcceptDrops(true);
+}
+
+FrmMain::~FrmMain()
+{
+    stopMasking_ = true;
+    if (dropWork_.joinable())
+        dropWork_.join();
 }
 
 void FrmMain::Openmnu_Click()
@@ -60,6 +73,69 @@ void FrmMain::Openmnu_Click()
     if (!SavePicture(OutputPic, *output))
         return;
     ShowStatus(QStringLiteral("Complete!"));
+}
+
+namespace {
+
+QStringList LocalPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data == nullptr)
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+void FrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!masking_ && !LocalPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FrmMain::dropEvent(QDropEvent* event)
+{
+    if (MaskDropped(LocalPaths(event->mimeData())))
+        event->acceptProposedAction();
+}
+
+bool FrmMain::MaskDropped(const QStringList& paths)
+{
+    if (masking_ || paths.isEmpty())
+        return false;
+    if (dropWork_.joinable())
+        dropWork_.join(); // an earlier drop's thread, already done
+    masking_ = true;
+    Openmnu->setEnabled(false);
+    Statlbl->setToolTip({});
+    ShowStatus(QStringLiteral("Working..."));
+    dropWork_ = std::thread([this, paths] {
+        const PictureList found = FindPictures(paths);
+        MaskOptions options;
+        options.jobs = DefaultJobs();
+        const auto report = [this](const MaskProgress& progress) {
+            const QString text = QStringLiteral("%1/%2").arg(progress.done).arg(progress.total);
+            QMetaObject::invokeMethod(this, [this, text] { ShowStatus(text); }, Qt::QueuedConnection);
+        };
+        const MaskTally tally = MaskPictures(found.pictures, options, report, &stopMasking_);
+        QStringList failures;
+        for (const auto* list : {&found.failures, &tally.failures})
+            for (const MaskFailure& failure : *list)
+                failures << failure.message;
+        QMetaObject::invokeMethod(this, [this, failures] { FinishDrop(failures); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void FrmMain::FinishDrop(const QStringList& failures)
+{
+    masking_ = false;
+    Openmnu->setEnabled(true);
+    Statlbl->setToolTip(failures.join(u'\n'));
+    ShowStatus(failures.isEmpty() ? QStringLiteral("Complete!") : QStringLiteral("%1 failed").arg(failures.size()));
 }
 
 void FrmMain::ShowStatus(const QString& text)

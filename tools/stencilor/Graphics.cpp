@@ -2,6 +2,7 @@
 
 #include "stencilor/BmpCheck.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -9,8 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -157,8 +164,8 @@ std::optional<QImage> LoadPicture(const QString& path, QString* error)
     }
     QImageReader reader(&file);
     const QByteArray format = reader.format();
-    if (format != "bmp" && format != "gif" && format != "jpeg") {
-        SetError(error, QStringLiteral("it is not a BMP, GIF or JPEG picture"));
+    if (format != "bmp" && format != "gif" && format != "jpeg" && format != "png") {
+        SetError(error, QStringLiteral("it is not a BMP, GIF, JPEG or PNG picture"));
         return std::nullopt;
     }
     if (format == "bmp") {
@@ -230,24 +237,97 @@ void MaskPixels(QImage& output, const QImage& input, std::int16_t height, std::i
         MaskRow(output.scanLine(y), reinterpret_cast<const quint32*>(input.constScanLine(y)), columns);
 }
 
-bool SavePicture(const QImage& picture, const QString& path, QString* error)
+std::optional<QByteArray> EncodeBmp(const QImage& picture, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        SetError(error, QStringLiteral("it cannot be created (%1)").arg(file.errorString()));
-        return false;
-    }
-    QImageWriter writer(&file, "bmp");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
     if (!writer.write(picture)) {
         SetError(error, QStringLiteral("the picture cannot be written (%1)").arg(writer.errorString()));
-        file.cancelWriting();
-        return false;
+        return std::nullopt;
     }
-    if (!file.commit()) {
-        SetError(error, QStringLiteral("it cannot be written (%1)").arg(file.errorString()));
+    return bytes;
+}
+
+namespace {
+
+QString SystemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// The temporary file beside `path`, written and closed, or an empty name (with *error set).
+QByteArray WriteTemporaryFile(const QByteArray& bytes, const QByteArray& path, QString* error)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary =
+            path + '.' + QByteArray::number(getpid()) + '-' + QByteArray::number(serial.fetch_add(1)) + ".tmp";
+        // Mode 0666 so that the mask gets the permissions the user's umask gives new files.
+        const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            SetError(error, QStringLiteral("it cannot be created (%1)").arg(SystemError(errno)));
+            return {};
+        }
+        qsizetype written = 0;
+        int failure = 0;
+        while (written < bytes.size() && failure == 0) {
+            const ssize_t count = write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+            if (count > 0)
+                written += count;
+            else if (count < 0 && errno != EINTR)
+                failure = errno;
+        }
+        if (close(fd) != 0 && failure == 0)
+            failure = errno;
+        if (failure != 0) {
+            unlink(temporary.constData());
+            SetError(error, QStringLiteral("it cannot be written (%1)").arg(SystemError(failure)));
+            return {};
+        }
+        return temporary;
+    }
+    SetError(error, QStringLiteral("it cannot be created (no free temporary name)"));
+    return {};
+}
+
+} // namespace
+
+bool SaveFile(const QByteArray& bytes, const QString& path, QString* error, FileFlush flush)
+{
+    if (flush == FileFlush::ToDisk) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            SetError(error, QStringLiteral("it cannot be created (%1)").arg(file.errorString()));
+            return false;
+        }
+        if (file.write(bytes) != bytes.size() || !file.commit()) {
+            SetError(error, QStringLiteral("it cannot be written (%1)").arg(file.errorString()));
+            file.cancelWriting();
+            return false;
+        }
+        return true;
+    }
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = WriteTemporaryFile(bytes, target, error);
+    if (temporary.isEmpty())
+        return false;
+    if (rename(temporary.constData(), target.constData()) != 0) {
+        const int failure = errno;
+        unlink(temporary.constData());
+        SetError(error, QStringLiteral("it cannot be written (%1)").arg(SystemError(failure)));
         return false;
     }
     return true;
+}
+
+bool SavePicture(const QImage& picture, const QString& path, QString* error)
+{
+    const std::optional<QByteArray> bytes = EncodeBmp(picture, error);
+    return bytes && SaveFile(*bytes, path, error);
 }
 
 QString ProposeMaskPath(const QString& inputPath)

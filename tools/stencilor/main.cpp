@@ -7,12 +7,14 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 QtMessageHandler defaultHandler = nullptr;
 
 // Decoders warn about what they skip in a damaged file; the batch form promises a single line of its
-// own on failure, so only Qt's critical and fatal messages get through.
+// own per failure, so only Qt's critical and fatal messages get through.
 void KeepOnlySerious(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if ((type == QtCriticalMsg || type == QtFatalMsg) && defaultHandler != nullptr)
@@ -28,7 +30,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         defaultHandler = qInstallMessageHandler(KeepOnlySerious);
         QTextStream errors(stderr);
-        return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors);
+        return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors, isatty(STDERR_FILENO) == 1);
     }
     QApplication app(argc, argv);
     veyra::stencilor::FrmMain window;
