@@ -69,9 +69,6 @@ public:
     // A window that keeps the keyboard while it is open; the getter gives nullptr while it is not.
     void SetFrontDialog(FrontDialog which, std::function<QWidget*()> window);
 
-    // The renderer's frame count, for "\FPS", when it is not known at construction.
-    void SetFramesPerSecondSource(std::function<int()> source) { context_.framesPerSecond = std::move(source); }
-
     // The Enter rule of the chat input line, run on the key release of Enter.
     void SendChatInput();
     const std::string& ChatInputText() const { return chatInputText_; }
@@ -134,10 +131,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QFrame* MakePanel(const char* name, const QRect& geometry);
-    void MakePanelButtons(QFrame* panel, std::array<QPushButton**, 4> buttons, std::array<const char*, 4> names,
-                          int disabled);
-    void MakePsionicsPanel();
     void MakeMenu();
     void SetPanelVisibility(const QFrame* shown);
     void KeepDialogsInFront();
