@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
@@ -45,6 +44,7 @@ protected:
 using namespace kit;
 
 QWidget* MakeMapView(QWidget* parent) { return new MapView(parent); }
+QWidget* MakeChatInput(QWidget* parent) { return new ChatInputBox(parent); }
 QWidget* MakeOutline(QWidget* parent) { return new OutlineShape(parent); }
 
 constexpr Window MainWindowLayout{.name = "FrmMain", .title = "Veyra", .font = {8.25, true, true}};
@@ -53,7 +53,7 @@ constexpr Window MainWindowLayout{.name = "FrmMain", .title = "Veyra", .font = {
 constexpr const char* PanelLook = "QFrame#%1 { background: #0b1820; border: 1px solid #006868; }";
 constexpr const char* PanelButtonLook = "QPushButton { background: #008080; color: black; border: 1px solid #00a0a0; "
                                         "padding: 0; } QPushButton:disabled { color: #004848; }";
-constexpr const char* ChatLook = "QLineEdit { background: black; color: white; border: 1px solid #808080; }";
+constexpr const char* ChatLook = "QPlainTextEdit { background: black; color: white; border: 1px solid #808080; }";
 
 // Button `which` (0 "I", 1 "S", 2 "E", 3 "P") of a panel's row; the one that would show the panel
 // itself is disabled.
@@ -112,7 +112,8 @@ constexpr Control MainControls[] = {
     // Servers colour their lines for the dark window (light grey talk, white notices).
     {.name = "RecTxt", .kind = Kind::TextArea, .rect = {240, 356, 551, 167}, .font = {9.75, true},
      .style = "QTextEdit { background: black; border: 1px solid #808080; }", .settings = ReadOnly | AlwaysScroll},
-    {.name = "sndtxt", .kind = Kind::TextBox, .rect = {240, 526, 551, 20}, .font = {9.75, true}, .style = ChatLook},
+    {.name = "sndtxt", .kind = Kind::Custom, .rect = {240, 526, 551, 20}, .font = {9.75, true}, .style = ChatLook,
+     .settings = AlwaysScroll, .make = MakeChatInput},
 };
 
 bool IsEditingShortcut(const QKeyEvent* key)
@@ -146,6 +147,26 @@ void AppendChatLine(QTextEdit* box, const std::string& text, std::uint8_t red, s
 bool IsAllowedChatChar(int code)
 {
     return code == 8 || (code >= 32 && code <= 125);
+}
+
+ChatInputBox::ChatInputBox(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    // The text sits at the top of the 20-pixel box as in a one-line box; more lines scroll.
+    document()->setDocumentMargin(1);
+}
+
+void ChatInputBox::setText(const QString& text)
+{
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+void ChatInputBox::setCursorPosition(int position)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(position, 0, static_cast<int>(toPlainText().size())));
+    setTextCursor(cursor);
 }
 
 FrmMain::FrmMain(const FrmMainContext& context, QWidget* parent) : QMainWindow(parent), context_(context)
@@ -198,10 +219,11 @@ FrmMain::FrmMain(const FrmMainContext& context, QWidget* parent) : QMainWindow(p
     RecTxt->setFocusPolicy(Qt::ClickFocus);
     RecTxt->document()->setMaximumBlockCount(ChatBoxMaxLines);
 
-    sndtxt = controls.Get<QLineEdit>("sndtxt");
+    sndtxt = controls.Get<ChatInputBox>("sndtxt");
     sndtxt->installEventFilter(this);
-    connect(sndtxt, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Pasted text obeys the same rule as typed characters.
+    connect(sndtxt, &QPlainTextEdit::textChanged, this, [this] {
+        // Pasted text obeys the same rule as typed characters; a line break is no chat character either.
+        const QString text = sndtxt->text();
         QString clean;
         for (const QChar ch : text)
             if (ch.unicode() != 8 && IsAllowedChatChar(ch.unicode()))

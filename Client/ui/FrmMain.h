@@ -5,6 +5,7 @@
 #include "net/Connection.h"
 
 #include <QMainWindow>
+#include <QPlainTextEdit>
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,6 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -29,6 +29,21 @@ class MapView;
 // the newest line in view.
 void AppendChatLine(QTextEdit* box, const std::string& text, std::uint8_t red, std::uint8_t green,
                     std::uint8_t blue, bool bold);
+
+// The chat input: a box of several lines with a vertical scroll bar, so that a long line wraps and stays
+// readable. Enter sends rather than breaking the line (see FrmMain), Tab moves on. It answers the calls
+// of a one-line box, so that the window, its input rules and the tests read it as one line of text.
+class ChatInputBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ChatInputBox(QWidget* parent = nullptr);
+    QString text() const { return toPlainText(); }
+    // As in a one-line box, the cursor ends after the new text.
+    void setText(const QString& text);
+    void insert(const QString& text) { insertPlainText(text); }
+    int cursorPosition() const { return textCursor().position(); }
+    void setCursorPosition(int position);
+};
 
 // The chat input line accepts Backspace and the codes 32 to 125: no control characters, no "~" (the
 // field separator of server messages) and nothing beyond 7-bit text.
@@ -88,7 +103,7 @@ public:
     MapView* MainView = nullptr;
     QLabel* MainViewLbl = nullptr;
     QTextEdit* RecTxt = nullptr;
-    QLineEdit* sndtxt = nullptr;
+    ChatInputBox* sndtxt = nullptr;
     QTimer* MainTimer = nullptr;
     QTimer* HexEngineTimer = nullptr;
 

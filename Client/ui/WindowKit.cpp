@@ -161,7 +161,9 @@ void CentreOver(QWidget& window, const QWidget* owner)
 {
     if (owner == nullptr)
         return;
-    const QRect frame = window.frameGeometry();
+    // A window not shown yet has no frame; the owner's shows how much the window manager adds.
+    const QSize frame = window.isVisible() ? window.frameGeometry().size()
+                                           : window.size() + owner->frameGeometry().size() - owner->size();
     window.move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 

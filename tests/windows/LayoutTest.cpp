@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,11 @@ TEST(Layout, MainWindowAndItsPanels)
     MainWindowWithPanels main;
     EXPECT_EQ(main.window.ClientArea->size(), QSize(793, 551));
     ExpectLayout(main.window, MainWindowCase());
+    // The chat input holds several lines, with a vertical scroll bar.
+    const auto* chat = qobject_cast<const QPlainTextEdit*>(main.window.sndtxt);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_NE(chat->lineWrapMode(), QPlainTextEdit::NoWrap);
     // The captions found by their text belong to their panels.
     const std::pair<const char*, const QWidget*> owners[] = {
         {"Force Shield", main.window.EquipPic}, {"Defense", main.window.StatsPic}, {"Credits:", main.window.MainStatsPic}};
