@@ -30,6 +30,7 @@
 #include "world/Scene.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -77,6 +78,8 @@ int RunClient(int argc, char** argv)
     Client client;
     client.AppFolder = ApplicationFolder();
     client.ClientRunning = true;
+    // Every window shows the game's icon, which the demo data writes into the folder.
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(client.AppFolder + "Veyra.png")));
 
     // 2. Screen check; start-up continues either way.
     CheckScreen();

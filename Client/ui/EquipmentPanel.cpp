@@ -1,6 +1,7 @@
 #include "ui/EquipmentPanel.h"
 
 #include "net/Commands.h"
+#include "ui/WindowKit.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -31,38 +32,56 @@ protected:
     }
 };
 
+using namespace kit;
+
+QWidget* MakeLines(QWidget* parent) { return new EquipmentLines(parent); }
+
+constexpr Typeface CaptionFont{12, true};
+
+constexpr Control EquipmentControls[] = {
+    {.name = "EquipmentLines", .kind = Kind::Custom, .rect = {0, 0, 225, 340}, .make = MakeLines},
+    {.name = "EquipLb", .kind = Kind::Label, .rect = {2, 4, 130, 22}, .caption = "Equipment", .font = {14.25, true},
+     .style = look::WhiteText},
+    {.name = nullptr, .kind = Kind::Label, .rect = {48, 36, 80, 16}, .caption = "Helmet", .font = CaptionFont,
+     .style = look::WhiteText},
+    {.name = nullptr, .kind = Kind::Label, .rect = {118, 86, 80, 18}, .caption = "Armour", .font = CaptionFont,
+     .style = look::WhiteText},
+    {.name = nullptr, .kind = Kind::Label, .rect = {96, 148, 120, 18}, .caption = "Force Shield", .font = CaptionFont,
+     .style = look::WhiteText},
+    {.name = nullptr, .kind = Kind::Label, .rect = {50, 238, 80, 18}, .caption = "Weapon", .font = CaptionFont,
+     .style = look::WhiteText},
+    {.name = "HelmCom", .kind = Kind::DropDown, .rect = {28, 52, 113, 21}, .font = {8.25, true},
+     .style = look::BlackDropDown},
+    {.name = "ArmourCom", .kind = Kind::DropDown, .rect = {100, 104, 113, 21}, .font = {8.25, true},
+     .style = look::BlackDropDown},
+    {.name = "ShieldCom", .kind = Kind::DropDown, .rect = {104, 166, 113, 21}, .font = {8.25, true},
+     .style = look::BlackDropDown},
+    {.name = "WeaponCom", .kind = Kind::DropDown, .rect = {4, 256, 113, 21}, .toolTip = "Double click to equip a item.",
+     .font = {8.25, true}, .style = look::BlackDropDown},
+};
+
 } // namespace
 
 EquipmentPanel::EquipmentPanel(const PlayerUiContext& context, QWidget* equipPic)
     : QObject(equipPic), context_(context), equipPic_(equipPic)
 {
-    auto* lines = new EquipmentLines(equipPic);
-    lines->lower();
-
-    const QFont caption = panel::Font(12, true);
-    panel::MakeLabel(equipPic, "EquipLb", QStringLiteral("Equipment"), QRect(2, 4, 130, 22), panel::Font(14.25, true));
-    panel::MakeLabel(equipPic, nullptr, QStringLiteral("Helmet"), QRect(48, 36, 80, 16), caption);
-    panel::MakeLabel(equipPic, nullptr, QStringLiteral("Armour"), QRect(118, 86, 80, 18), caption);
-    panel::MakeLabel(equipPic, nullptr, QStringLiteral("Force Shield"), QRect(96, 148, 120, 18), caption);
-    panel::MakeLabel(equipPic, nullptr, QStringLiteral("Weapon"), QRect(50, 238, 80, 18), caption);
-
-    auto makeList = [&](const char* name, const QRect& geometry, std::uint8_t kind) {
-        auto* combo = new QComboBox(equipPic);
-        combo->setObjectName(QString::fromLatin1(name));
-        combo->setGeometry(geometry);
-        combo->setFont(panel::Font(8.25, true));
-        combo->setStyleSheet(QStringLiteral(
-            "QComboBox, QComboBox QAbstractItemView { background: black; color: white; }"));
-        combo->setMaxVisibleItems(MAX_INVENTORY_SLOTS + 1);
+    const Controls controls = Build(*equipPic, EquipmentControls);
+    // Under everything, the panel's buttons included.
+    controls.Find("EquipmentLines")->lower();
+    const struct {
+        QComboBox** member;
+        const char* name;
+        std::uint8_t kind;
+    } lists[] = {{&HelmCom, "HelmCom", OBJTYPE_HELM},
+                 {&ArmourCom, "ArmourCom", OBJTYPE_ARMOUR},
+                 {&ShieldCom, "ShieldCom", OBJTYPE_SHIELD},
+                 {&WeaponCom, "WeaponCom", OBJTYPE_WEAPON}};
+    for (const auto& [member, name, kind] : lists) {
+        *member = controls.Get<QComboBox>(name);
+        (*member)->setMaxVisibleItems(MAX_INVENTORY_SLOTS + 1);
         // activated: the player's pick only, also of the entry already shown.
-        connect(combo, &QComboBox::activated, this, [this, kind](int index) { EquipmentList_Click(kind, index); });
-        return combo;
-    };
-    HelmCom = makeList("HelmCom", QRect(28, 52, 113, 21), OBJTYPE_HELM);
-    ArmourCom = makeList("ArmourCom", QRect(100, 104, 113, 21), OBJTYPE_ARMOUR);
-    ShieldCom = makeList("ShieldCom", QRect(104, 166, 113, 21), OBJTYPE_SHIELD);
-    WeaponCom = makeList("WeaponCom", QRect(4, 256, 113, 21), OBJTYPE_WEAPON);
-    WeaponCom->setToolTip(QStringLiteral("Double click to equip a item."));
+        connect(*member, &QComboBox::activated, this, [this, kind](int index) { EquipmentList_Click(kind, index); });
+    }
 }
 
 QComboBox* EquipmentPanel::List(std::uint8_t kind) const

@@ -2,6 +2,7 @@
 
 #include "net/Commands.h"
 #include "ui/MapView.h"
+#include "ui/WindowKit.h"
 #include "ui/WireText.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
@@ -22,27 +22,6 @@
 
 namespace veyra {
 namespace {
-
-// The window sizes are measured in Arial and MS Sans Serif; Liberation Sans has the same metrics, so every
-// caption fits its control.
-QFont Font(double pointSize, bool bold, bool italic = false)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-QLabel* PlainLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
-    label->setFont(font);
-    return label;
-}
 
 // The white outline of the map view, drawn over the view's edge; clicks pass through it.
 class OutlineShape : public QWidget {
@@ -60,6 +39,81 @@ protected:
         painter.setPen(Qt::white);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+};
+
+using namespace kit;
+
+QWidget* MakeMapView(QWidget* parent) { return new MapView(parent); }
+QWidget* MakeChatInput(QWidget* parent) { return new ChatInputBox(parent); }
+QWidget* MakeOutline(QWidget* parent) { return new OutlineShape(parent); }
+
+constexpr Window MainWindowLayout{.name = "FrmMain", .title = "Veyra", .font = {8.25, true, true}};
+
+// The panels' pictures are artwork the client does not ship yet: a dark face with a teal edge.
+constexpr const char* PanelLook = "QFrame#%1 { background: #0b1820; border: 1px solid #006868; }";
+constexpr const char* PanelButtonLook = "QPushButton { background: #008080; color: black; border: 1px solid #00a0a0; "
+                                        "padding: 0; } QPushButton:disabled { color: #004848; }";
+constexpr const char* ChatLook = "QPlainTextEdit { background: black; color: white; border: 1px solid #808080; }";
+
+// Button `which` (0 "I", 1 "S", 2 "E", 3 "P") of a panel's row; the one that would show the panel
+// itself is disabled.
+constexpr Control PanelButton(const char* name, const char* panel, int which, bool itself)
+{
+    constexpr const char* captions[] = {"I", "S", "E", "P"};
+    constexpr int lefts[] = {128, 150, 174, 196};
+    constexpr const char* tips[] = {"Show your inventory.", "Show your stats.", "Show your equipment.", nullptr};
+    return {.name = name, .kind = Kind::Button, .rect = {lefts[which], 8, 19, 19}, .caption = captions[which],
+            .toolTip = tips[which], .font = {12}, .style = PanelButtonLook,
+            .settings = NoFocus | (itself ? Disabled : 0u), .parent = panel};
+}
+
+constexpr Control MainControls[] = {
+    // Banner with the map's name.
+    {.name = "MapLblPic", .kind = Kind::Panel, .rect = {8, 4, 225, 40}, .style = PanelLook},
+    {.name = "MapLbl", .kind = Kind::Label, .rect = {8, 8, 209, 23}, .caption = "", .font = {12, true},
+     .style = look::BlackBox, .settings = Centre, .parent = "MapLblPic"},
+    // The four side panels share one place; the inventory panel shows at start.
+    {.name = "InvPic", .kind = Kind::Panel, .rect = {8, 50, 225, 340}, .style = PanelLook},
+    {.name = "EquipPic", .kind = Kind::Panel, .rect = {8, 50, 225, 340}, .style = PanelLook, .settings = Hidden},
+    {.name = "PSIPic", .kind = Kind::Panel, .rect = {8, 50, 225, 340}, .style = PanelLook, .settings = Hidden},
+    {.name = "StatsPic", .kind = Kind::Panel, .rect = {8, 50, 225, 340}, .style = PanelLook, .settings = Hidden},
+    PanelButton("Command10", "InvPic", 0, true),
+    PanelButton("Command8", "InvPic", 1, false),
+    PanelButton("Command9", "InvPic", 2, false),
+    PanelButton("Command17", "InvPic", 3, false),
+    PanelButton("Command12", "StatsPic", 0, false),
+    PanelButton("Command11", "StatsPic", 1, true),
+    PanelButton("Command13", "StatsPic", 2, false),
+    PanelButton("Command18", "StatsPic", 3, false),
+    PanelButton("Command15", "EquipPic", 0, false),
+    PanelButton("Command16", "EquipPic", 1, false),
+    PanelButton("Command14", "EquipPic", 2, true),
+    PanelButton("Command7", "EquipPic", 3, false),
+    PanelButton("Command21", "PSIPic", 0, false),
+    PanelButton("Command22", "PSIPic", 1, false),
+    PanelButton("Command20", "PSIPic", 2, false),
+    PanelButton("Command19", "PSIPic", 3, true),
+    // The psionics panel: shown and hidden only; nothing fills or reads it.
+    {.name = "PSILbl", .kind = Kind::Label, .rect = {2, 4, 117, 24}, .caption = "Psionics", .font = {14.25, true},
+     .style = look::WhiteText, .parent = "PSIPic"},
+    {.name = "PSILst", .kind = Kind::List, .rect = {2, 38, 186, 108}, .style = look::BlackBox, .parent = "PSIPic"},
+    {.name = "Command23", .kind = Kind::Button, .rect = {94, 170, 45, 21}, .caption = "Use", .parent = "PSIPic"},
+    {.name = "Command26", .kind = Kind::Button, .rect = {144, 170, 45, 21}, .caption = "View", .parent = "PSIPic"},
+    {.name = "QuickPSI1", .kind = Kind::DropDown, .rect = {12, 238, 205, 21}, .style = look::BlackBox, .parent = "PSIPic"},
+    {.name = "QuickPSI2", .kind = Kind::DropDown, .rect = {12, 262, 205, 21}, .style = look::BlackBox, .parent = "PSIPic"},
+    {.name = "QuickPSI3", .kind = Kind::DropDown, .rect = {12, 288, 205, 21}, .style = look::BlackBox, .parent = "PSIPic"},
+    {.name = "QuickPSI4", .kind = Kind::DropDown, .rect = {12, 314, 205, 21}, .style = look::BlackBox, .parent = "PSIPic"},
+    {.name = "MainStatsPic", .kind = Kind::Panel, .rect = {8, 396, 225, 150}, .style = PanelLook},
+    // The map view, its outline on top, and the download progress over both.
+    {.name = "MapView", .kind = Kind::Custom, .rect = {240, 4, 550, 350}, .make = MakeMapView},
+    {.name = "MainViewShp", .kind = Kind::Custom, .rect = {240, 4, 550, 350}, .make = MakeOutline},
+    {.name = "MainViewLbl", .kind = Kind::Label, .rect = {302, 168, 425, 28}, .caption = "Downloading New Map: 0%",
+     .font = {20.25, true}, .style = look::WhiteText, .settings = Centre | MouseThrough | Hidden},
+    // Servers colour their lines for the dark window (light grey talk, white notices).
+    {.name = "RecTxt", .kind = Kind::TextArea, .rect = {240, 356, 551, 167}, .font = {9.75, true},
+     .style = "QTextEdit { background: black; border: 1px solid #808080; }", .settings = ReadOnly | AlwaysScroll},
+    {.name = "sndtxt", .kind = Kind::Custom, .rect = {240, 526, 551, 20}, .font = {9.75, true}, .style = ChatLook,
+     .settings = AlwaysScroll, .make = MakeChatInput},
 };
 
 bool IsEditingShortcut(const QKeyEvent* key)
@@ -95,82 +149,81 @@ bool IsAllowedChatChar(int code)
     return code == 8 || (code >= 32 && code <= 125);
 }
 
+ChatInputBox::ChatInputBox(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    // The text sits at the top of the 20-pixel box as in a one-line box; more lines scroll.
+    document()->setDocumentMargin(1);
+}
+
+void ChatInputBox::setText(const QString& text)
+{
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+void ChatInputBox::setCursorPosition(int position)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(position, 0, static_cast<int>(toPlainText().size())));
+    setTextCursor(cursor);
+}
+
 FrmMain::FrmMain(const FrmMainContext& context, QWidget* parent) : QMainWindow(parent), context_(context)
 {
-    setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("Veyra"));
-    setFont(Font(8.25, true, true));
+    SetUpWindow(*this, MainWindowLayout);
 
     ClientArea = new QWidget(this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setFixedSize(793, 551);
-    ClientArea->setAutoFillBackground(true);
-    QPalette palette = ClientArea->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    ClientArea->setPalette(palette);
+    MakeBlack(*ClientArea);
     setCentralWidget(ClientArea);
 
-    // Banner with the map's name.
-    MapLblPic = MakePanel("MapLblPic", QRect(8, 4, 225, 40));
-    MapLbl = PlainLabel(MapLblPic, "MapLbl", QString(), QRect(8, 8, 209, 23), Font(12, true));
-    MapLbl->setAlignment(Qt::AlignCenter);
-    MapLbl->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    const Controls controls = Build(*ClientArea, MainControls);
+    MapLblPic = controls.Get<QFrame>("MapLblPic");
+    MapLbl = controls.Get<QLabel>("MapLbl");
+    InvPic = controls.Get<QFrame>("InvPic");
+    EquipPic = controls.Get<QFrame>("EquipPic");
+    PSIPic = controls.Get<QFrame>("PSIPic");
+    StatsPic = controls.Get<QFrame>("StatsPic");
+    const struct {
+        QPushButton** member;
+        const char* name;
+        void (FrmMain::*show)();
+    } panelButtons[] = {
+        {&Command10, "Command10", &FrmMain::ShowInventoryPanel}, {&Command8, "Command8", &FrmMain::ShowStatisticsPanel},
+        {&Command9, "Command9", &FrmMain::ShowEquipmentPanel},   {&Command17, "Command17", &FrmMain::ShowPsionicsPanel},
+        {&Command12, "Command12", &FrmMain::ShowInventoryPanel}, {&Command11, "Command11", &FrmMain::ShowStatisticsPanel},
+        {&Command13, "Command13", &FrmMain::ShowEquipmentPanel}, {&Command18, "Command18", &FrmMain::ShowPsionicsPanel},
+        {&Command15, "Command15", &FrmMain::ShowInventoryPanel}, {&Command16, "Command16", &FrmMain::ShowStatisticsPanel},
+        {&Command14, "Command14", &FrmMain::ShowEquipmentPanel}, {&Command7, "Command7", &FrmMain::ShowPsionicsPanel},
+        {&Command21, "Command21", &FrmMain::ShowInventoryPanel}, {&Command22, "Command22", &FrmMain::ShowStatisticsPanel},
+        {&Command20, "Command20", &FrmMain::ShowEquipmentPanel}, {&Command19, "Command19", &FrmMain::ShowPsionicsPanel},
+    };
+    for (const auto& [member, name, show] : panelButtons) {
+        *member = controls.Get<QPushButton>(name);
+        connect(*member, &QPushButton::clicked, this, show);
+    }
+    PSILbl = controls.Get<QLabel>("PSILbl");
+    PSILst = controls.Get<QListWidget>("PSILst");
+    Command23 = controls.Get<QPushButton>("Command23");
+    Command26 = controls.Get<QPushButton>("Command26");
+    QuickPSI = {controls.Get<QComboBox>("QuickPSI1"), controls.Get<QComboBox>("QuickPSI2"),
+                controls.Get<QComboBox>("QuickPSI3"), controls.Get<QComboBox>("QuickPSI4")};
+    MainStatsPic = controls.Get<QFrame>("MainStatsPic");
+    MainView = controls.Get<MapView>("MapView");
+    MainViewShp = controls.Get<QWidget>("MainViewShp");
+    MainViewLbl = controls.Get<QLabel>("MainViewLbl");
 
-    // The four side panels share one place; the inventory panel shows at start.
-    InvPic = MakePanel("InvPic", QRect(8, 50, 225, 340));
-    EquipPic = MakePanel("EquipPic", QRect(8, 50, 225, 340));
-    PSIPic = MakePanel("PSIPic", QRect(8, 50, 225, 340));
-    StatsPic = MakePanel("StatsPic", QRect(8, 50, 225, 340));
-    MakePanelButtons(InvPic, {&Command10, &Command8, &Command9, &Command17},
-                     {"Command10", "Command8", "Command9", "Command17"}, 0);
-    MakePanelButtons(StatsPic, {&Command12, &Command11, &Command13, &Command18},
-                     {"Command12", "Command11", "Command13", "Command18"}, 1);
-    MakePanelButtons(EquipPic, {&Command15, &Command16, &Command14, &Command7},
-                     {"Command15", "Command16", "Command14", "Command7"}, 2);
-    MakePanelButtons(PSIPic, {&Command21, &Command22, &Command20, &Command19},
-                     {"Command21", "Command22", "Command20", "Command19"}, 3);
-    MakePsionicsPanel();
-    EquipPic->hide();
-    PSIPic->hide();
-    StatsPic->hide();
-
-    MainStatsPic = MakePanel("MainStatsPic", QRect(8, 396, 225, 150));
-
-    // The map view, its outline on top, and the download progress over both.
-    MainView = new MapView(ClientArea);
-    MainView->setObjectName(QStringLiteral("MapView"));
-    MainView->setGeometry(240, 4, 550, 350);
-    MainViewShp = new OutlineShape(ClientArea);
-    MainViewShp->setObjectName(QStringLiteral("MainViewShp"));
-    MainViewShp->setGeometry(240, 4, 550, 350);
-    MainViewLbl = PlainLabel(ClientArea, "MainViewLbl", QStringLiteral("Downloading New Map: 0%"),
-                             QRect(302, 168, 425, 28), Font(20.25, true));
-    MainViewLbl->setAlignment(Qt::AlignCenter);
-    MainViewLbl->setAttribute(Qt::WA_TransparentForMouseEvents);
-    MainViewLbl->setStyleSheet(QStringLiteral("background: transparent; color: white;"));
-    MainViewLbl->hide();
-
-    RecTxt = new QTextEdit(ClientArea);
-    RecTxt->setObjectName(QStringLiteral("RecTxt"));
-    RecTxt->setGeometry(240, 356, 551, 167);
-    RecTxt->setFont(Font(9.75, true));
-    // Servers colour their lines for the dark window (light grey talk, white notices).
-    RecTxt->setStyleSheet(QStringLiteral("QTextEdit { background: black; border: 1px solid #808080; }"));
-    RecTxt->setReadOnly(true);
-    RecTxt->setAcceptRichText(false);
+    RecTxt = controls.Get<QTextEdit>("RecTxt");
     RecTxt->setFocusPolicy(Qt::ClickFocus);
-    RecTxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RecTxt->document()->setMaximumBlockCount(ChatBoxMaxLines);
 
-    sndtxt = new QLineEdit(ClientArea);
-    sndtxt->setObjectName(QStringLiteral("sndtxt"));
-    sndtxt->setGeometry(240, 526, 551, 20);
-    sndtxt->setFont(Font(9.75, true));
-    sndtxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #808080; }"));
+    sndtxt = controls.Get<ChatInputBox>("sndtxt");
     sndtxt->installEventFilter(this);
-    connect(sndtxt, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Pasted text obeys the same rule as typed characters.
+    connect(sndtxt, &QPlainTextEdit::textChanged, this, [this] {
+        // Pasted text obeys the same rule as typed characters; a line break is no chat character either.
+        const QString text = sndtxt->text();
         QString clean;
         for (const QChar ch : text)
             if (ch.unicode() != 8 && IsAllowedChatChar(ch.unicode()))
@@ -199,69 +252,9 @@ FrmMain::FrmMain(const FrmMainContext& context, QWidget* parent) : QMainWindow(p
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QFrame* FrmMain::MakePanel(const char* name, const QRect& geometry)
-{
-    // The panels' pictures are artwork the client does not ship yet: a dark face with a teal edge.
-    auto* panel = new QFrame(ClientArea);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: #0b1820; border: 1px solid #006868; }")
-                             .arg(QString::fromLatin1(name)));
-    return panel;
-}
-
-void FrmMain::MakePanelButtons(QFrame* panel, std::array<QPushButton**, 4> buttons, std::array<const char*, 4> names,
-                               int disabled)
-{
-    static constexpr std::array<const char*, 4> Captions = {"I", "S", "E", "P"};
-    static constexpr std::array<int, 4> Lefts = {128, 150, 174, 196};
-    static constexpr std::array<const char*, 4> Tips = {"Show your inventory.", "Show your stats.",
-                                                        "Show your equipment.", nullptr};
-    const std::array<void (FrmMain::*)(), 4> actions = {&FrmMain::ShowInventoryPanel, &FrmMain::ShowStatisticsPanel,
-                                                        &FrmMain::ShowEquipmentPanel, &FrmMain::ShowPsionicsPanel};
-    for (int i = 0; i < 4; ++i) {
-        auto* button = new QPushButton(QString::fromLatin1(Captions[i]), panel);
-        button->setObjectName(QString::fromLatin1(names[i]));
-        button->setGeometry(Lefts[i], 8, 19, 19);
-        button->setFont(Font(12, false));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: #008080; color: black; border: 1px solid "
-                                             "#00a0a0; padding: 0; } QPushButton:disabled { color: #004848; }"));
-        if (Tips[i] != nullptr)
-            button->setToolTip(QString::fromLatin1(Tips[i]));
-        button->setEnabled(i != disabled);
-        connect(button, &QPushButton::clicked, this, actions[i]);
-        *buttons[i] = button;
-    }
-}
-
-void FrmMain::MakePsionicsPanel()
-{
-    PSILbl = PlainLabel(PSIPic, "PSILbl", QStringLiteral("Psionics"), QRect(2, 4, 117, 24), Font(14.25, true));
-    PSILbl->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    PSILst = new QListWidget(PSIPic);
-    PSILst->setObjectName(QStringLiteral("PSILst"));
-    PSILst->setGeometry(2, 38, 186, 108);
-    PSILst->setStyleSheet(QStringLiteral("background: black; color: white;"));
-    Command23 = new QPushButton(QStringLiteral("Use"), PSIPic);
-    Command23->setObjectName(QStringLiteral("Command23"));
-    Command23->setGeometry(94, 170, 45, 21);
-    Command26 = new QPushButton(QStringLiteral("View"), PSIPic);
-    Command26->setObjectName(QStringLiteral("Command26"));
-    Command26->setGeometry(144, 170, 45, 21);
-    static constexpr std::array<int, 4> Tops = {238, 262, 288, 314};
-    for (int i = 0; i < 4; ++i) {
-        auto* list = new QComboBox(PSIPic);
-        list->setObjectName(QStringLiteral("QuickPSI%1").arg(i + 1));
-        list->setGeometry(12, Tops[static_cast<std::size_t>(i)], 205, 21);
-        list->setStyleSheet(QStringLiteral("background: black; color: white;"));
-        QuickPSI[static_cast<std::size_t>(i)] = list;
-    }
-}
-
 void FrmMain::MakeMenu()
 {
-    menuBar()->setFont(Font(9, false));
+    menuBar()->setFont(Font({9}));
     ViewMnu = menuBar()->addMenu(QStringLiteral("View"));
     ViewMnu->setObjectName(QStringLiteral("ViewMnu"));
     StatMnu = ViewMnu->addAction(QStringLiteral("S&tats"));

@@ -5,6 +5,7 @@
 #include "net/Connection.h"
 
 #include <QMainWindow>
+#include <QPlainTextEdit>
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,6 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -29,6 +29,21 @@ class MapView;
 // the newest line in view.
 void AppendChatLine(QTextEdit* box, const std::string& text, std::uint8_t red, std::uint8_t green,
                     std::uint8_t blue, bool bold);
+
+// The chat input: a box of several lines with a vertical scroll bar, so that a long line wraps and stays
+// readable. Enter sends rather than breaking the line (see FrmMain), Tab moves on. It answers the calls
+// of a one-line box, so that the window, its input rules and the tests read it as one line of text.
+class ChatInputBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ChatInputBox(QWidget* parent = nullptr);
+    QString text() const { return toPlainText(); }
+    // As in a one-line box, the cursor ends after the new text.
+    void setText(const QString& text);
+    void insert(const QString& text) { insertPlainText(text); }
+    int cursorPosition() const { return textCursor().position(); }
+    void setCursorPosition(int position);
+};
 
 // The chat input line accepts Backspace and the codes 32 to 125: no control characters, no "~" (the
 // field separator of server messages) and nothing beyond 7-bit text.
@@ -69,9 +84,6 @@ public:
     // A window that keeps the keyboard while it is open; the getter gives nullptr while it is not.
     void SetFrontDialog(FrontDialog which, std::function<QWidget*()> window);
 
-    // The renderer's frame count, for "\FPS", when it is not known at construction.
-    void SetFramesPerSecondSource(std::function<int()> source) { context_.framesPerSecond = std::move(source); }
-
     // The Enter rule of the chat input line, run on the key release of Enter.
     void SendChatInput();
     const std::string& ChatInputText() const { return chatInputText_; }
@@ -91,7 +103,7 @@ public:
     MapView* MainView = nullptr;
     QLabel* MainViewLbl = nullptr;
     QTextEdit* RecTxt = nullptr;
-    QLineEdit* sndtxt = nullptr;
+    ChatInputBox* sndtxt = nullptr;
     QTimer* MainTimer = nullptr;
     QTimer* HexEngineTimer = nullptr;
 
@@ -134,10 +146,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QFrame* MakePanel(const char* name, const QRect& geometry);
-    void MakePanelButtons(QFrame* panel, std::array<QPushButton**, 4> buttons, std::array<const char*, 4> names,
-                          int disabled);
-    void MakePsionicsPanel();
     void MakeMenu();
     void SetPanelVisibility(const QFrame* shown);
     void KeepDialogsInFront();

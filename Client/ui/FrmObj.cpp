@@ -2,8 +2,9 @@
 
 #include "net/Commands.h"
 
+#include "ui/WindowKit.h"
+
 #include <QCloseEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,51 +13,35 @@
 namespace veyra {
 namespace {
 
-QFont WindowFont(double pointSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
+using namespace kit;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                        const QString& toolTip)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    button->setToolTip(toolTip);
-    // Enter belongs to DROP wherever the focus is, also on the DROP ALL button.
-    button->setAutoDefault(false);
-    return button;
-}
+constexpr Window DropWindowLayout{.name = "FrmObj", .title = "How many?", .size = {158, 107}};
+
+// Enter belongs to DROP wherever the focus is, also on the DROP ALL button: the buttons are no default.
+constexpr Control DropControls[] = {
+    {.name = "Numtxt", .kind = Kind::TextBox, .rect = {60, 14, 45, 27}, .caption = "1", .font = {13.5},
+     .style = "QLineEdit { background: black; color: white; }", .settings = Right},
+    {.name = "Command1", .kind = Kind::Button, .rect = {12, 52, 137, 21}, .caption = "DROP",
+     .toolTip = "Drop Amount Given"},
+    {.name = "Command2", .kind = Kind::Button, .rect = {12, 80, 137, 20}, .caption = "DROP ALL",
+     .toolTip = "Drops All Selected Objects"},
+};
 
 } // namespace
 
 FrmObj::FrmObj(const DropDialogContext& context, QWidget* parent) : QWidget(parent, Qt::Dialog), context_(context)
 {
-    setObjectName(QStringLiteral("FrmObj"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("How many?"));
-    setFixedSize(158, 107);
+    SetUpWindow(*this, DropWindowLayout);
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("FrmObj { background: #303030; }"));
-
-    Numtxt = new QLineEdit(QStringLiteral("1"), this);
-    Numtxt->setObjectName(QStringLiteral("Numtxt"));
-    Numtxt->setGeometry(60, 14, 45, 27);
-    Numtxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Numtxt->setFont(WindowFont(13.5, false));
-    Numtxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; }"));
+    const Controls controls = Build(*this, DropControls);
+    Numtxt = controls.Get<QLineEdit>("Numtxt");
+    Command1 = controls.Get<QPushButton>("Command1");
+    Command2 = controls.Get<QPushButton>("Command2");
     // Every character is let through: the amount is read from the start of the text, and text without a
     // number there is an amount of 0.
     Numtxt->selectAll();
-
-    Command1 = MakeButton(this, "Command1", QStringLiteral("DROP"), QRect(12, 52, 137, 21),
-                          QStringLiteral("Drop Amount Given"));
-    Command2 = MakeButton(this, "Command2", QStringLiteral("DROP ALL"), QRect(12, 80, 137, 20),
-                          QStringLiteral("Drops All Selected Objects"));
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 

@@ -1,6 +1,7 @@
 #include "ui/InventoryPanel.h"
 
 #include "net/Commands.h"
+#include "ui/WindowKit.h"
 #include "world/Graphics.h"
 #include "world/World.h"
 
@@ -14,40 +15,50 @@
 namespace veyra {
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                        const QString& toolTip)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    button->setToolTip(toolTip);
-    button->setFont(panel::Font(8.25, true));
-    button->setAutoDefault(false);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
+using namespace kit;
 
-// The arrow buttons are 17 pixels wide: their five-character captions break at the last blank into two
-// lines that read as an arrow. A push button does not break its caption, so a label on it shows the two
-// lines.
-QPushButton* MakeArrowButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
-                             const QString& toolTip)
-{
-    QPushButton* button = MakeButton(parent, name, QString(), geometry, toolTip);
-    button->setAccessibleName(caption);
-    QString lines = caption;
-    lines[lines.lastIndexOf(QLatin1Char(' '))] = QLatin1Char('\n');
-    auto* label = new QLabel(lines, button);
-    label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(panel::Font(8.25, true));
-    label->setGeometry(0, 0, geometry.width(), geometry.height());
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return button;
-}
+constexpr Typeface Small{8.25, true};
 
-const QString BlackList = QStringLiteral("background: black; color: white;");
+QWidget* MakePreviewArea(QWidget* parent) { return new ObjectPreviewArea(parent); }
+
+constexpr Control InventoryControls[] = {
+    {.name = "InvLb", .kind = Kind::Label, .rect = {2, 4, 117, 19}, .caption = "Inventory", .font = {14.25, true},
+     .style = look::WhiteText},
+    {.name = "Objlst", .kind = Kind::List, .rect = {2, 38, 186, 108},
+     .toolTip = "Double click to use / Right click to view.",
+     .font = Small, .style = look::BlackList},
+    // Five-character captions on 17-pixel buttons: two lines that read as an arrow.
+    {.name = "Command4", .kind = Kind::Button, .rect = {199, 50, 17, 41}, .caption = " /\\ |",
+     .toolTip = "Move item up.",
+     .font = Small, .settings = NoFocus | TwoLines},
+    {.name = "Command5", .kind = Kind::Button, .rect = {200, 102, 17, 41}, .caption = " | \\/",
+     .toolTip = "Move item down.",
+     .font = Small, .settings = NoFocus | TwoLines},
+    {.name = "ObjPic", .kind = Kind::Custom, .rect = {18, 168, 50, 50}, .make = MakePreviewArea},
+    {.name = "Command3", .kind = Kind::Button, .rect = {94, 170, 45, 21}, .caption = "Use",
+     .toolTip = "Use/Equip current item.",
+     .font = Small, .settings = NoFocus},
+    {.name = "Command6", .kind = Kind::Button, .rect = {144, 170, 45, 21}, .caption = "View",
+     .toolTip = "Get info on current item.", .font = Small, .settings = NoFocus},
+    {.name = "Command1", .kind = Kind::Button, .rect = {94, 194, 45, 21}, .caption = "Drop",
+     .toolTip = "Drop current item.",
+     .font = Small, .settings = NoFocus},
+    {.name = "Command2", .kind = Kind::Button, .rect = {144, 192, 45, 21}, .caption = "Get",
+     .toolTip = "Get item from ground.",
+     .font = Small, .settings = NoFocus},
+    {.name = "QuickUse1", .kind = Kind::DropDown, .rect = {12, 238, 205, 21}, .toolTip = "Press F1 to use.",
+     .font = Small,
+     .style = look::BlackDropDown},
+    {.name = "QuickUse2", .kind = Kind::DropDown, .rect = {12, 262, 205, 21}, .toolTip = "Press F2 to use.",
+     .font = Small,
+     .style = look::BlackDropDown},
+    {.name = "QuickUse3", .kind = Kind::DropDown, .rect = {12, 288, 205, 21}, .toolTip = "Press F3 to use.",
+     .font = Small,
+     .style = look::BlackDropDown},
+    {.name = "QuickUse4", .kind = Kind::DropDown, .rect = {12, 314, 205, 21}, .toolTip = "Press F4 to use.",
+     .font = Small,
+     .style = look::BlackDropDown},
+};
 
 } // namespace
 
@@ -68,43 +79,21 @@ void ObjectPreviewArea::paintEvent(QPaintEvent*)
 InventoryPanel::InventoryPanel(const PlayerUiContext& context, QWidget* invPic, QWidget* mainWindow)
     : QObject(invPic), context_(context)
 {
-    InvLb = panel::MakeLabel(invPic, "InvLb", QStringLiteral("Inventory"), QRect(2, 4, 117, 19),
-                             panel::Font(14.25, true));
-
-    Objlst = new QListWidget(invPic);
-    Objlst->setObjectName(QStringLiteral("Objlst"));
-    Objlst->setGeometry(2, 38, 186, 108);
-    Objlst->setFont(panel::Font(8.25, true));
-    Objlst->setStyleSheet(QStringLiteral("QListWidget { ") + BlackList + QStringLiteral(" }"));
-    Objlst->setSelectionMode(QAbstractItemView::SingleSelection);
-    Objlst->setToolTip(QStringLiteral("Double click to use / Right click to view."));
-
-    Command4 = MakeArrowButton(invPic, "Command4", QStringLiteral(" /\\ |"), QRect(199, 50, 17, 41),
-                               QStringLiteral("Move item up."));
-    Command5 = MakeArrowButton(invPic, "Command5", QStringLiteral(" | \\/"), QRect(200, 102, 17, 41),
-                               QStringLiteral("Move item down."));
-    ObjPic = new ObjectPreviewArea(invPic);
-    ObjPic->setGeometry(18, 168, 50, 50);
-    Command3 = MakeButton(invPic, "Command3", QStringLiteral("Use"), QRect(94, 170, 45, 21),
-                          QStringLiteral("Use/Equip current item."));
-    Command6 = MakeButton(invPic, "Command6", QStringLiteral("View"), QRect(144, 170, 45, 21),
-                          QStringLiteral("Get info on current item."));
-    Command1 = MakeButton(invPic, "Command1", QStringLiteral("Drop"), QRect(94, 194, 45, 21),
-                          QStringLiteral("Drop current item."));
-    Command2 = MakeButton(invPic, "Command2", QStringLiteral("Get"), QRect(144, 192, 45, 21),
-                          QStringLiteral("Get item from ground."));
-
-    constexpr std::array<int, 4> quickTops{238, 262, 288, 314};
-    for (int n = 0; n < 4; ++n) {
-        auto* combo = new QComboBox(invPic);
-        combo->setObjectName(QStringLiteral("QuickUse%1").arg(n + 1));
-        combo->setGeometry(12, quickTops[static_cast<std::size_t>(n)], 205, 21);
-        combo->setFont(panel::Font(8.25, true));
-        combo->setStyleSheet(QStringLiteral("QComboBox, QComboBox QAbstractItemView { ") + BlackList +
-                             QStringLiteral(" }"));
-        combo->setToolTip(QStringLiteral("Press F%1 to use.").arg(n + 1));
+    const Controls controls = Build(*invPic, InventoryControls);
+    InvLb = controls.Get<QLabel>("InvLb");
+    Objlst = controls.Get<QListWidget>("Objlst");
+    Command4 = controls.Get<QPushButton>("Command4");
+    Command5 = controls.Get<QPushButton>("Command5");
+    ObjPic = controls.Get<ObjectPreviewArea>("ObjPic");
+    Command3 = controls.Get<QPushButton>("Command3");
+    Command6 = controls.Get<QPushButton>("Command6");
+    Command1 = controls.Get<QPushButton>("Command1");
+    Command2 = controls.Get<QPushButton>("Command2");
+    constexpr std::array<const char*, 4> quickNames{"QuickUse1", "QuickUse2", "QuickUse3", "QuickUse4"};
+    for (std::size_t n = 0; n < QuickUse.size(); ++n) {
+        QComboBox* combo = controls.Get<QComboBox>(quickNames[n]);
         combo->setMaxVisibleItems(MAX_INVENTORY_SLOTS);
-        QuickUse[static_cast<std::size_t>(n)] = combo;
+        QuickUse[n] = combo;
         // Only the player's own choices reach the server; the program's (from "SQO") must not echo.
         connect(combo, &QComboBox::activated, this, [this] { QuickUse_Click(); });
     }

@@ -1,6 +1,7 @@
 #include "ui/StatsPanel.h"
 
 #include "net/Commands.h"
+#include "ui/WindowKit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,64 +17,93 @@ QString Number(long long value)
     return QString::number(value);
 }
 
-QFrame* MakeBar(QWidget* parent, const char* name, const QRect& geometry)
+using namespace kit;
+
+constexpr Typeface CaptionFont{12, true};
+constexpr Typeface ValueFont{9.75, true};
+
+constexpr Control Caption(const char* text, int x, int y, int width = 50)
 {
-    auto* bar = new QFrame(parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setGeometry(geometry);
-    bar->setStyleSheet(QStringLiteral("QFrame { background: #E0E0E0; border: 1px solid white; }"));
-    return bar;
+    return {.name = nullptr, .kind = Kind::Label, .rect = {x, y, width, 18}, .caption = text, .font = CaptionFont,
+            .style = look::CyanText};
 }
+
+// Value labels are centred in a box that reaches to the panel's edge or to the next column.
+constexpr Control ValueAt(const char* name, const char* text, int x, int y, int width)
+{
+    return {.name = name, .kind = Kind::Label, .rect = {x, y, width, 16}, .caption = text, .font = ValueFont,
+            .style = look::WhiteText, .settings = HCentre};
+}
+
+constexpr Control StatsControls[] = {
+    {.name = "StatsLb", .kind = Kind::Label, .rect = {4, 4, 100, 22}, .caption = "Stats", .font = {14.25, true},
+     .style = look::WhiteText},
+    Caption("Main Level:", 4, 40, 110),
+    ValueAt("MlvlLbl", "99", 120, 42, 60),
+    Caption("Exp:", 4, 60),
+    ValueAt("MExpLbl", "999/999", 50, 62, 170),
+    {.name = "LvlLst", .kind = Kind::List, .rect = {4, 80, 185, 95}, .font = {8.25, true}, .style = look::BlackList,
+     .settings = NoFocus},
+    Caption("Int:", 4, 192),
+    ValueAt("IntLbl", "", 50, 194, 70),
+    Caption("Luc:", 4, 210),
+    ValueAt("LucLbl", "", 50, 212, 70),
+    Caption("STR:", 4, 228),
+    ValueAt("StrLbl", "", 50, 230, 70),
+    Caption("DEX:", 4, 246),
+    ValueAt("DexLbl", "", 50, 248, 70),
+    Caption("MET:", 4, 264),
+    ValueAt("MetLbl", "", 50, 266, 70),
+    Caption("FIT:", 6, 282),
+    ValueAt("FitLbl", "", 50, 284, 70),
+    Caption("Max HIT", 134, 196, 80),
+    ValueAt("MaxHitLbl", "", 167, 212, 58),
+    Caption("Min Hit", 136, 230, 80),
+    ValueAt("MinHitLbl", "", 167, 246, 58),
+    Caption("Defense", 136, 264, 80),
+    ValueAt("DefLbl", "", 167, 280, 58),
+};
+
+// A bar is a white-edged light grey rectangle as wide as its percentage.
+constexpr const char* BarLook = "QFrame { background: #E0E0E0; border: 1px solid white; }";
+constexpr Typeface VitalFont{12.75, true};
+constexpr Typeface CreditsFont{14.25, true};
+
+constexpr Control VitalsControls[] = {
+    {.name = "HpLb", .kind = Kind::Label, .rect = {10, 12, 74, 18}, .caption = "Health", .font = VitalFont,
+     .style = look::WhiteText},
+    {.name = "HPSh", .kind = Kind::Panel, .rect = {114, 14, 100, 15}, .style = BarLook},
+    {.name = "EneLb", .kind = Kind::Label, .rect = {10, 42, 75, 18}, .caption = "Energy", .font = VitalFont,
+     .style = look::WhiteText},
+    {.name = "EneSh", .kind = Kind::Panel, .rect = {114, 42, 100, 15}, .style = BarLook},
+    {.name = "STALb", .kind = Kind::Label, .rect = {10, 70, 84, 18}, .caption = "Stamina", .font = VitalFont,
+     .style = look::WhiteText},
+    {.name = "STASh", .kind = Kind::Panel, .rect = {114, 72, 100, 15}, .style = BarLook},
+    {.name = "CreditsLb", .kind = Kind::Label, .rect = {66, 104, 99, 19}, .caption = "Credits:", .font = CreditsFont,
+     .style = look::WhiteText, .settings = HCentre},
+    // The credits grow from the centre of the box: a sum of several digits must show whole.
+    {.name = "CRDLb", .kind = Kind::Label, .rect = {16, 122, 201, 19}, .caption = "0", .font = CreditsFont,
+     .style = look::WhiteText, .settings = HCentre},
+};
 
 } // namespace
 
 StatsPanel::StatsPanel(const PlayerUiContext& context, QWidget* statsPic)
     : QObject(statsPic), context_(context), statsPic_(statsPic)
 {
-    const QFont caption = panel::Font(12, true);
-    const QFont value = panel::Font(9.75, true);
-    const char* cyan = "#00FFFF";
-    panel::MakeLabel(statsPic, "StatsLb", QStringLiteral("Stats"), QRect(4, 4, 100, 22), panel::Font(14.25, true));
-
-    auto captionAt = [&](const char* text, int x, int y, int width = 50) {
-        panel::MakeLabel(statsPic, nullptr, QString::fromLatin1(text), QRect(x, y, width, 18), caption, cyan);
-    };
-    // Value labels are centred in a box that reaches to the panel's edge or to the next column.
-    auto valueAt = [&](const char* name, const char* text, int x, int y, int width) {
-        return panel::MakeLabel(statsPic, name, QString::fromLatin1(text), QRect(x, y, width, 16), value, "white",
-                                Qt::AlignHCenter);
-    };
-
-    captionAt("Main Level:", 4, 40, 110);
-    MlvlLbl = valueAt("MlvlLbl", "99", 120, 42, 60);
-    captionAt("Exp:", 4, 60);
-    MExpLbl = valueAt("MExpLbl", "999/999", 50, 62, 170);
-
-    LvlLst = new QListWidget(statsPic);
-    LvlLst->setObjectName(QStringLiteral("LvlLst"));
-    LvlLst->setGeometry(4, 80, 185, 95);
-    LvlLst->setFont(panel::Font(8.25, true));
-    LvlLst->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; }"));
-    LvlLst->setFocusPolicy(Qt::NoFocus);
-
-    captionAt("Int:", 4, 192);
-    IntLbl = valueAt("IntLbl", "", 50, 194, 70);
-    captionAt("Luc:", 4, 210);
-    LucLbl = valueAt("LucLbl", "", 50, 212, 70);
-    captionAt("STR:", 4, 228);
-    StrLbl = valueAt("StrLbl", "", 50, 230, 70);
-    captionAt("DEX:", 4, 246);
-    DexLbl = valueAt("DexLbl", "", 50, 248, 70);
-    captionAt("MET:", 4, 264);
-    MetLbl = valueAt("MetLbl", "", 50, 266, 70);
-    captionAt("FIT:", 6, 282);
-    FitLbl = valueAt("FitLbl", "", 50, 284, 70);
-    captionAt("Max HIT", 134, 196, 80);
-    MaxHitLbl = valueAt("MaxHitLbl", "", 134, 212, 64);
-    captionAt("Min Hit", 136, 230, 80);
-    MinHitLbl = valueAt("MinHitLbl", "", 134, 246, 64);
-    captionAt("Defense", 136, 264, 80);
-    DefLbl = valueAt("DefLbl", "", 134, 280, 64);
+    const Controls controls = Build(*statsPic, StatsControls);
+    MlvlLbl = controls.Get<QLabel>("MlvlLbl");
+    MExpLbl = controls.Get<QLabel>("MExpLbl");
+    LvlLst = controls.Get<QListWidget>("LvlLst");
+    IntLbl = controls.Get<QLabel>("IntLbl");
+    LucLbl = controls.Get<QLabel>("LucLbl");
+    StrLbl = controls.Get<QLabel>("StrLbl");
+    DexLbl = controls.Get<QLabel>("DexLbl");
+    MetLbl = controls.Get<QLabel>("MetLbl");
+    FitLbl = controls.Get<QLabel>("FitLbl");
+    MaxHitLbl = controls.Get<QLabel>("MaxHitLbl");
+    MinHitLbl = controls.Get<QLabel>("MinHitLbl");
+    DefLbl = controls.Get<QLabel>("DefLbl");
 
     StatsTimer = new QTimer(statsPic);
     StatsTimer->setObjectName(QStringLiteral("StatsTimer"));
@@ -119,18 +149,14 @@ void StatsPanel::StatsTimer_Timer()
 
 VitalsBox::VitalsBox(const PlayerUiContext& context, QWidget* mainStatsPic) : QObject(mainStatsPic), context_(context)
 {
-    const QFont caption = panel::Font(12.75, true);
-    HpLb = panel::MakeLabel(mainStatsPic, "HpLb", QStringLiteral("Health"), QRect(10, 12, 74, 18), caption);
-    HPSh = MakeBar(mainStatsPic, "HPSh", QRect(114, 14, 100, 15));
-    EneLb = panel::MakeLabel(mainStatsPic, "EneLb", QStringLiteral("Energy"), QRect(10, 42, 75, 18), caption);
-    EneSh = MakeBar(mainStatsPic, "EneSh", QRect(114, 42, 100, 15));
-    STALb = panel::MakeLabel(mainStatsPic, "STALb", QStringLiteral("Stamina"), QRect(10, 70, 84, 18), caption);
-    STASh = MakeBar(mainStatsPic, "STASh", QRect(114, 72, 100, 15));
-    panel::MakeLabel(mainStatsPic, "CreditsLb", QStringLiteral("Credits:"), QRect(66, 104, 99, 19),
-                     panel::Font(14.25, true), "white", Qt::AlignHCenter);
-    // The credits grow from the centre of the box: a sum of several digits must show whole.
-    CRDLb = panel::MakeLabel(mainStatsPic, "CRDLb", QStringLiteral("0"), QRect(16, 122, 201, 19),
-                             panel::Font(14.25, true), "white", Qt::AlignHCenter);
+    const Controls controls = Build(*mainStatsPic, VitalsControls);
+    HpLb = controls.Get<QLabel>("HpLb");
+    HPSh = controls.Get<QFrame>("HPSh");
+    EneLb = controls.Get<QLabel>("EneLb");
+    EneSh = controls.Get<QFrame>("EneSh");
+    STALb = controls.Get<QLabel>("STALb");
+    STASh = controls.Get<QFrame>("STASh");
+    CRDLb = controls.Get<QLabel>("CRDLb");
 }
 
 void VitalsBox::UpdateVitalBars()

@@ -1,7 +1,7 @@
 #include "ui/frmAbout.h"
 
-#include <QFont>
-#include <QPalette>
+#include "ui/WindowKit.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,14 +9,6 @@
 
 namespace veyra {
 namespace {
-
-QFont WindowFont(double pointSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
 
 // The crew credits its work by role; nobody is named.
 constexpr const char* Credits =
@@ -48,59 +40,43 @@ constexpr const char* Credits =
 
 constexpr const char* WebSite = "Veyra project home page (address to be announced)";
 
+using namespace kit;
+
+constexpr Window AboutWindowLayout{.name = "frmAbout", .title = "About Veyra", .size = {469, 263}, .black = true};
+
+constexpr Control AboutControls[] = {
+    {.name = "Text1", .kind = Kind::PlainArea, .rect = {6, 4, 287, 225}, .caption = Credits, .font = {8.25, true},
+     .style = "QPlainTextEdit { background: black; color: white; border: 1px solid #606060; }",
+     .settings = ReadOnly | AlwaysScroll},
+    {.name = "Text2", .kind = Kind::TextBox, .rect = {4, 236, 289, 21}, .caption = WebSite, .font = {8.25, true},
+     .style = "QLineEdit { background: black; color: white; border: 1px solid #606060; }", .settings = ReadOnly},
+    {.name = "Label1", .kind = Kind::Label, .rect = {298, 44, 176, 124}, .caption = "Veyra Crew", .font = {21.75, true},
+     .style = look::CyanText, .settings = TopLeft},
+    // Enter presses the default button and Escape rejects: both close the box.
+    {.name = "cmdOK", .kind = Kind::Button, .rect = {318, 226, 147, 31}, .caption = "OK", .settings = Default},
+};
+
 } // namespace
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("About Veyra"));
-    setFixedSize(469, 263);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(6, 4, 287, 225);
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setFont(WindowFont(8.25, true));
-    Text1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; border: 1px solid #606060; }"));
-    Text1->setPlainText(QString::fromUtf8(Credits));
-
-    Text2 = new QLineEdit(this);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setGeometry(4, 236, 289, 21);
-    Text2->setReadOnly(true);
-    Text2->setFont(WindowFont(8.25, true));
-    Text2->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #606060; }"));
-    Text2->setText(QString::fromUtf8(WebSite));
-    Text2->setCursorPosition(0);
-
-    Label1 = new QLabel(QStringLiteral("Veyra Crew"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(298, 44, 176, 124);
-    Label1->setFont(WindowFont(21.75, true));
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setStyleSheet(QStringLiteral("color: #00FFFF; background: transparent;"));
-
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(318, 226, 147, 31);
-    // Enter presses the default button and Escape rejects: both close the box.
-    cmdOK->setDefault(true);
-    cmdOK->setAutoDefault(true);
+    SetUpWindow(*this, AboutWindowLayout);
+    const Controls controls = Build(*this, AboutControls);
+    Text1 = controls.Get<QPlainTextEdit>("Text1");
+    Text2 = controls.Get<QLineEdit>("Text2");
+    Label1 = controls.Get<QLabel>("Label1");
+    cmdOK = controls.Get<QPushButton>("cmdOK");
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 frmAbout* ShowAbout(QPointer<frmAbout>& about, QWidget* owner)
 {
-    if (about.isNull() || !about->isVisible())
+    if (about.isNull() || !about->isVisible()) {
         about = new frmAbout(owner);
+        CentreOver(*about, owner);
+    }
     about->show();
     about->raise();
     about->activateWindow();

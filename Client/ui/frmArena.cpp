@@ -3,48 +3,33 @@
 #include "net/Commands.h"
 #include "ui/WireText.h"
 
+#include "ui/WindowKit.h"
+
 #include <QCloseEvent>
-#include <QFont>
-#include <QPalette>
 #include <QListWidget>
 #include <QPushButton>
 
 namespace veyra {
 namespace {
 
-// The windows were laid out for Arial and MS Sans Serif; Liberation Sans has the same metrics.
-QFont WindowFont(double pointSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
+using namespace kit;
+
+constexpr Window ArenaWindowLayout{.name = "frmArena", .title = "The Arena", .size = {344, 172}, .black = true};
+
+constexpr Control ArenaControls[] = {
+    {.name = "UserList", .kind = Kind::List, .rect = {8, 6, 185, 160}, .font = {8.25, true}, .style = look::FramedList},
+    {.name = "Command1", .kind = Kind::Button, .rect = {202, 126, 137, 41}, .caption = "Challenge", .font = {14.25, true}},
+};
 
 } // namespace
 
 frmArena::frmArena(ProtocolContext& context, QWidget* parent) : QWidget(parent, Qt::Window), context_(context)
 {
-    setObjectName(QStringLiteral("frmArena"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("The Arena"));
-    setFixedSize(344, 172);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
-
-    UserList = new QListWidget(this);
-    UserList->setObjectName(QStringLiteral("UserList"));
-    UserList->setGeometry(8, 6, 185, 160);
-    UserList->setFont(WindowFont(8.25, true));
-    UserList->setSelectionMode(QAbstractItemView::SingleSelection);
-    UserList->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 1px solid #606060; }"));
-
-    Command1 = new QPushButton(QStringLiteral("Challenge"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(202, 126, 137, 41);
-    Command1->setFont(WindowFont(14.25, true));
+    SetUpWindow(*this, ArenaWindowLayout);
+    const Controls controls = Build(*this, ArenaControls);
+    UserList = controls.Get<QListWidget>("UserList");
+    Command1 = controls.Get<QPushButton>("Command1");
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
@@ -83,6 +68,8 @@ frmArena* ArenaWindow::Load()
 void ArenaWindow::Show()
 {
     frmArena* form = Load();
+    if (!form->isVisible())
+        kit::CentreOver(*form, owner_);
     form->show();
     form->raise();
     form->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "net/Handshake.h"
 #include "ui/PasswordStore.h"
+#include "ui/WindowKit.h"
 #include "ui/WireText.h"
 
 #include <QCloseEvent>
@@ -15,13 +16,30 @@
 namespace veyra {
 namespace {
 
-QFont DialogFont(bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
+using namespace kit;
+
+constexpr Window ConnectWindowLayout{
+    .name = "frmCon", .title = "Connect to Veyra", .size = {281, 282}, .font = {8.25, true}, .black = true};
+
+constexpr Control ConnectControls[] = {
+    {.name = "Label3", .kind = Kind::Label, .rect = {10, 16, 53, 17}, .caption = "Name"},
+    {.name = "Nametxt", .kind = Kind::TextBox, .rect = {112, 12, 153, 21}, .toolTip = "Your Character Name"},
+    {.name = "Label4", .kind = Kind::Label, .rect = {10, 44, 99, 17}, .caption = "Password"},
+    {.name = "Passwordtxt", .kind = Kind::TextBox, .rect = {112, 40, 153, 21}, .toolTip = "Your Character Password",
+     .settings = Password},
+    {.name = "Command3", .kind = Kind::Button, .rect = {16, 88, 249, 33}, .caption = "New Character",
+     .toolTip = "Make a New Character"},
+    {.name = "Label2", .kind = Kind::Label, .rect = {10, 156, 49, 17}, .caption = "Port"},
+    {.name = "Porttxt", .kind = Kind::TextBox, .rect = {108, 152, 157, 21}, .caption = "7777",
+     .toolTip = "Server Port to Connect to"},
+    {.name = "Label1", .kind = Kind::Label, .rect = {10, 184, 50, 17}, .caption = "Host", .settings = Hidden},
+    {.name = "ServerIPtxt", .kind = Kind::TextBox, .rect = {108, 180, 157, 21}, .caption = LoopbackHostName,
+     .settings = Hidden},
+    {.name = "Command1", .kind = Kind::Button, .rect = {8, 232, 129, 41}, .caption = "Connect",
+     .toolTip = "Connect to Veyra Server"},
+    {.name = "Command2", .kind = Kind::Button, .rect = {146, 232, 133, 41}, .caption = "Cancel",
+     .toolTip = "Close Veyra Client"},
+};
 
 // True for a key that would put text into a box. Editing keys (Delete, Backspace, arrows, Home, End)
 // and shortcuts (Ctrl+A, C, V, X, Z) type nothing, so the character filters leave them to the box.
@@ -65,60 +83,28 @@ void FilterEditedText(QLineEdit* box, bool (*allowed)(QChar))
 frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(context)
 {
-    setObjectName(QStringLiteral("frmCon"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Connect to Veyra"));
-    setFixedSize(281, 282);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
-    setFont(DialogFont(true));
+    SetUpWindow(*this, ConnectWindowLayout);
     setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #808080; "
                                  "lineedit-password-character: 42; } QLabel { color: white; }"));
-
-    const auto label = [this](const char* name, const char* text, const QRect& geometry) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(geometry);
-        return l;
-    };
-    const auto box = [this](const char* name, const QRect& geometry, const char* tip) {
-        auto* b = new QLineEdit(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        if (tip != nullptr)
-            b->setToolTip(QString::fromLatin1(tip));
-        b->installEventFilter(this);
-        return b;
-    };
-    const auto button = [this](const char* name, const char* text, const QRect& geometry, const char* tip) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(geometry);
-        b->setToolTip(QString::fromLatin1(tip));
-        b->installEventFilter(this);
-        return b;
-    };
-
-    Label3 = label("Label3", "Name", QRect(10, 16, 53, 17));
-    Nametxt = box("Nametxt", QRect(112, 12, 153, 21), "Your Character Name");
-    Label4 = label("Label4", "Password", QRect(10, 44, 99, 17));
-    Passwordtxt = box("Passwordtxt", QRect(112, 40, 153, 21), "Your Character Password");
-    Passwordtxt->setEchoMode(QLineEdit::Password);
-    Command3 = button("Command3", "New Character", QRect(16, 88, 249, 33), "Make a New Character");
-    Label2 = label("Label2", "Port", QRect(10, 156, 49, 17));
-    Porttxt = box("Porttxt", QRect(108, 152, 157, 21), "Server Port to Connect to");
-    Porttxt->setText(QStringLiteral("7777"));
-    Label1 = label("Label1", "Host", QRect(10, 184, 50, 17));
-    Label1->hide();
-    ServerIPtxt = box("ServerIPtxt", QRect(108, 180, 157, 21), nullptr);
-    ServerIPtxt->setText(QString::fromLatin1(LoopbackHostName));
-    ServerIPtxt->hide();
-    Command1 = button("Command1", "Connect", QRect(8, 232, 129, 41), "Connect to Veyra Server");
-    Command2 = button("Command2", "Cancel", QRect(146, 232, 133, 41), "Close Veyra Client");
+    const Controls controls = Build(*this, ConnectControls);
+    Label3 = controls.Get<QLabel>("Label3");
+    Nametxt = controls.Get<QLineEdit>("Nametxt");
+    Label4 = controls.Get<QLabel>("Label4");
+    Passwordtxt = controls.Get<QLineEdit>("Passwordtxt");
+    Command3 = controls.Get<QPushButton>("Command3");
+    Label2 = controls.Get<QLabel>("Label2");
+    Porttxt = controls.Get<QLineEdit>("Porttxt");
+    Label1 = controls.Get<QLabel>("Label1");
+    ServerIPtxt = controls.Get<QLineEdit>("ServerIPtxt");
+    Command1 = controls.Get<QPushButton>("Command1");
+    Command2 = controls.Get<QPushButton>("Command2");
+    // The dialog judges the keys typed into its boxes and buttons before they do.
+    for (QWidget* control : {static_cast<QWidget*>(Nametxt), static_cast<QWidget*>(Passwordtxt),
+                             static_cast<QWidget*>(Porttxt), static_cast<QWidget*>(ServerIPtxt),
+                             static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command1),
+                             static_cast<QWidget*>(Command2)})
+        control->installEventFilter(this);
 
     FilterEditedText(Nametxt, IsAllowedLoginChar);
     FilterEditedText(Passwordtxt, IsAllowedLoginChar);
@@ -277,12 +263,6 @@ void ConnectWindow::Show()
     form_->show();
     form_->raise();
     form_->activateWindow();
-}
-
-void ConnectWindow::Hide()
-{
-    if (frmCon* form = Form())
-        form->hide();
 }
 
 void ConnectWindow::Unload()

@@ -81,7 +81,6 @@ public:
     explicit ConnectWindow(ConnectDialogContext context) : context_(std::move(context)) {}
 
     void Show();
-    void Hide();
     void Unload();
     void ResetPointer();
     void ShowRememberedPassword();

@@ -1,9 +1,9 @@
 #include "ui/frmMOTD.h"
 
+#include "ui/WindowKit.h"
 #include "ui/WireText.h"
 
 #include <QCloseEvent>
-#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -14,13 +14,15 @@
 namespace veyra {
 namespace {
 
-QFont WindowFont(double pointSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
+using namespace kit;
+
+constexpr Window MotdWindowLayout{.name = "frmMOTD", .title = "Message of the Day", .size = {339, 426}};
+
+constexpr Control MotdControls[] = {
+    {.name = "MOTDtxt", .kind = Kind::TextArea, .rect = {24, 22, 293, 345}, .font = {12, true},
+     .style = "QTextEdit { background: black; color: white; }", .settings = ReadOnly | AlwaysScroll},
+    {.name = "Command1", .kind = Kind::Button, .rect = {100, 388, 141, 33}, .caption = "OK", .font = {14.25, true}},
+};
 
 // The server separates lines with CR LF; the text box wants one line feed per line.
 QString DisplayText(const std::string& motdText)
@@ -35,24 +37,11 @@ QString DisplayText(const std::string& motdText)
 
 frmMOTD::frmMOTD(const std::string& motdText, QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setObjectName(QStringLiteral("frmMOTD"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Message of the Day"));
-    setFixedSize(339, 426);
-
-    MOTDtxt = new QTextEdit(this);
-    MOTDtxt->setObjectName(QStringLiteral("MOTDtxt"));
-    MOTDtxt->setGeometry(24, 22, 293, 345);
-    MOTDtxt->setReadOnly(true);
-    MOTDtxt->setAcceptRichText(false);
-    MOTDtxt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MOTDtxt->setFont(WindowFont(12, true));
-    MOTDtxt->setStyleSheet(QStringLiteral("QTextEdit { background: black; color: white; }"));
-
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(100, 388, 141, 33);
-    Command1->setFont(WindowFont(14.25, true));
+    SetUpWindow(*this, MotdWindowLayout);
+    const Controls controls = Build(*this, MotdControls);
+    MOTDtxt = controls.Get<QTextEdit>("MOTDtxt");
+    Command1 = controls.Get<QPushButton>("Command1");
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 
     SetText(motdText);
@@ -91,6 +80,8 @@ void MotdWindow::Show()
 {
     if (form_.isNull() || form_->IsUnloaded())
         form_ = new frmMOTD(motdText_, owner_);
+    if (!form_->isVisible())
+        CentreOver(*form_, owner_);
     form_->show();
     form_->raise();
 }

@@ -1,11 +1,11 @@
 #include "ui/frmMerchant.h"
 
 #include "net/Commands.h"
+#include "ui/WindowKit.h"
 #include "ui/WireText.h"
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFont>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QListWidget>
@@ -90,56 +90,44 @@ std::string SellListEntry(const InventorySlot& slot)
 
 namespace {
 
-QFont WindowFont(double pointSize, bool bold, bool italic = false, bool underline = false)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    return font;
-}
+using namespace kit;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, const QFont& font)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    return label;
-}
+constexpr Window MerchantWindowLayout{.name = "frmMerchant", .title = "Buy/Sell", .size = {224, 339}};
 
-QListWidget* MakeList(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setGeometry(geometry);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setFont(WindowFont(8.25, true));
-    list->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 1px solid #606060; }"));
-    return list;
-}
+constexpr Typeface Heading{14.25, true, false, true};
+constexpr Typeface Value{12, true, true};
 
-QScrollBar* MakeAmountBar(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* bar = new QScrollBar(Qt::Horizontal, parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setGeometry(geometry);
-    bar->setSingleStep(1);
-    bar->setPageStep(10);
-    return bar;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
-}
+// The price and amount labels grow to the right edge: a price of several digits must show whole.
+constexpr Control MerchantControls[] = {
+    {.name = "Label1", .kind = Kind::Label, .rect = {18, 2, 43, 19}, .caption = "Buy", .font = Heading,
+     .style = look::WhiteText},
+    {.name = "Label2", .kind = Kind::Label, .rect = {82, 2, 55, 20}, .caption = "Price:", .font = Value,
+     .style = look::WhiteText},
+    {.name = "BuyPriceLb", .kind = Kind::Label, .rect = {134, 2, 88, 20}, .caption = "0", .font = Value,
+     .style = look::WhiteText},
+    {.name = "BuyLst", .kind = Kind::List, .rect = {14, 22, 197, 82}, .font = {8.25, true}, .style = look::FramedList},
+    {.name = "Label3", .kind = Kind::Label, .rect = {18, 110, 77, 20}, .caption = "Amount:", .font = Value,
+     .style = look::WhiteText},
+    {.name = "BuyAmSc", .kind = Kind::ScrollBar, .rect = {94, 114, 77, 13}},
+    {.name = "BuyAmLb", .kind = Kind::Label, .rect = {170, 110, 52, 20}, .caption = "1", .font = Value,
+     .style = look::WhiteText},
+    {.name = "BuyCom", .kind = Kind::Button, .rect = {18, 132, 189, 19}, .caption = "Buy"},
+    {.name = "Label4", .kind = Kind::Label, .rect = {18, 156, 52, 19}, .caption = "Sell", .font = Heading,
+     .style = look::WhiteText},
+    {.name = "Label5", .kind = Kind::Label, .rect = {86, 156, 55, 20}, .caption = "Price:", .font = Value,
+     .style = look::WhiteText},
+    {.name = "SellPriceLb", .kind = Kind::Label, .rect = {138, 156, 84, 20}, .caption = "0", .font = Value,
+     .style = look::WhiteText},
+    {.name = "SellLst", .kind = Kind::List, .rect = {14, 176, 197, 82}, .font = {8.25, true},
+     .style = look::FramedList},
+    {.name = "Label7", .kind = Kind::Label, .rect = {18, 264, 77, 20}, .caption = "Amount:", .font = Value,
+     .style = look::WhiteText},
+    {.name = "SellAmSC", .kind = Kind::ScrollBar, .rect = {94, 268, 77, 13}},
+    {.name = "SellAmLb", .kind = Kind::Label, .rect = {170, 264, 52, 20}, .caption = "1", .font = Value,
+     .style = look::WhiteText},
+    {.name = "SellCom", .kind = Kind::Button, .rect = {18, 284, 189, 19}, .caption = "Sell"},
+    {.name = "Command2", .kind = Kind::Button, .rect = {134, 312, 87, 23}, .caption = "Done"},
+};
 
 void WriteEntry(QListWidget* list, int position, const std::string& text)
 {
@@ -153,31 +141,31 @@ void WriteEntry(QListWidget* list, int position, const std::string& text)
 frmMerchant::frmMerchant(const MerchantContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(context)
 {
-    setObjectName(QStringLiteral("frmMerchant"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Buy/Sell"));
-    setFixedSize(224, 339);
-
-    const QFont heading = WindowFont(14.25, true, false, true);
-    const QFont value = WindowFont(12, true, true);
-    // The price and amount labels grow to the right edge: a price of several digits must show whole.
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Buy"), QRect(18, 2, 43, 19), heading);
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("Price:"), QRect(82, 2, 55, 20), value);
-    BuyPriceLb = MakeLabel(this, "BuyPriceLb", QStringLiteral("0"), QRect(134, 2, 88, 20), value);
-    BuyLst = MakeList(this, "BuyLst", QRect(14, 22, 197, 82));
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("Amount:"), QRect(18, 110, 77, 20), value);
-    BuyAmSc = MakeAmountBar(this, "BuyAmSc", QRect(94, 114, 77, 13));
-    BuyAmLb = MakeLabel(this, "BuyAmLb", QStringLiteral("1"), QRect(174, 110, 48, 20), value);
-    BuyCom = MakeButton(this, "BuyCom", QStringLiteral("Buy"), QRect(18, 132, 189, 19));
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("Sell"), QRect(18, 156, 52, 19), heading);
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("Price:"), QRect(86, 156, 55, 20), value);
-    SellPriceLb = MakeLabel(this, "SellPriceLb", QStringLiteral("0"), QRect(138, 156, 84, 20), value);
-    SellLst = MakeList(this, "SellLst", QRect(14, 176, 197, 82));
-    Label7 = MakeLabel(this, "Label7", QStringLiteral("Amount:"), QRect(18, 264, 77, 20), value);
-    SellAmSC = MakeAmountBar(this, "SellAmSC", QRect(94, 268, 77, 13));
-    SellAmLb = MakeLabel(this, "SellAmLb", QStringLiteral("1"), QRect(174, 264, 48, 20), value);
-    SellCom = MakeButton(this, "SellCom", QStringLiteral("Sell"), QRect(18, 284, 189, 19));
-    Command2 = MakeButton(this, "Command2", QStringLiteral("Done"), QRect(134, 312, 87, 23));
+    SetUpWindow(*this, MerchantWindowLayout);
+    const Controls controls = Build(*this, MerchantControls);
+    Label1 = controls.Get<QLabel>("Label1");
+    Label2 = controls.Get<QLabel>("Label2");
+    BuyPriceLb = controls.Get<QLabel>("BuyPriceLb");
+    BuyLst = controls.Get<QListWidget>("BuyLst");
+    Label3 = controls.Get<QLabel>("Label3");
+    BuyAmSc = controls.Get<QScrollBar>("BuyAmSc");
+    BuyAmLb = controls.Get<QLabel>("BuyAmLb");
+    BuyCom = controls.Get<QPushButton>("BuyCom");
+    Label4 = controls.Get<QLabel>("Label4");
+    Label5 = controls.Get<QLabel>("Label5");
+    SellPriceLb = controls.Get<QLabel>("SellPriceLb");
+    SellLst = controls.Get<QListWidget>("SellLst");
+    Label7 = controls.Get<QLabel>("Label7");
+    SellAmSC = controls.Get<QScrollBar>("SellAmSC");
+    SellAmLb = controls.Get<QLabel>("SellAmLb");
+    SellCom = controls.Get<QPushButton>("SellCom");
+    Command2 = controls.Get<QPushButton>("Command2");
+    // The arrows step by one, the trough by ten.
+    for (QScrollBar* bar : {BuyAmSc, SellAmSC}) {
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+    }
     ShowBars();
 
     connect(BuyCom, &QPushButton::clicked, this, [this] { BuyCom_Click(); });

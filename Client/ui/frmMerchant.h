@@ -105,7 +105,6 @@ public:
     void SellLst_DblClick();
 
     const MerchantSide& BuySide() const { return buy_; }
-    const MerchantSide& SellSide() const { return sell_; }
     bool IsUnloaded() const { return unloaded_; }
 
     QLabel* Label1 = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/frmNewChar.h"
 
 #include "net/Handshake.h"
+#include "ui/WindowKit.h"
 #include "ui/WireText.h"
 #include "world/Body.h"
 #include "world/Graphics.h"
@@ -8,7 +9,6 @@
 #include "world/World.h"
 
 #include <QCloseEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -91,24 +91,37 @@ namespace {
 constexpr int PreviewWidth = 56;
 constexpr int PreviewHeight = 146;
 
-QFont WindowFont(double pointSize, bool bold)
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
+using namespace kit;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
-    label->setFont(WindowFont(9, true));
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    return label;
-}
+constexpr Window NewCharWindowLayout{.name = "frmNewChar", .title = "Create New Character", .size = {594, 366}};
+
+constexpr Typeface Caption{9, true};
+
+// The 44 colour buttons come from ColourButtons, which also holds what each one chooses.
+constexpr Control NewCharControls[] = {
+    {.name = "Chrlist", .kind = Kind::List, .rect = {8, 40, 105, 108}, .toolTip = "Pick a Race and Gender",
+     .font = {8.25, true}, .style = look::FramedList},
+    {.name = "Label1", .kind = Kind::Label, .rect = {6, 24, 113, 12}, .caption = "Race   / Gender", .font = {7.5, true},
+     .style = look::WhiteText},
+    {.name = "Label2", .kind = Kind::Label, .rect = {124, 32, 88, 16}, .caption = "Hair", .font = Caption,
+     .style = look::WhiteText},
+    {.name = "Label3", .kind = Kind::Label, .rect = {124, 68, 88, 16}, .caption = "Body", .font = Caption,
+     .style = look::WhiteText},
+    {.name = "Label4", .kind = Kind::Label, .rect = {124, 104, 88, 16}, .caption = "Clothes 1", .font = Caption,
+     .style = look::WhiteText},
+    {.name = "Label5", .kind = Kind::Label, .rect = {124, 136, 88, 16}, .caption = "Clothes 2", .font = Caption,
+     .style = look::WhiteText},
+    {.name = "Picture1", .kind = Kind::Label, .rect = {528, 14, PreviewWidth, PreviewHeight},
+     .style = "background: black;"},
+    {.name = "Label6", .kind = Kind::Label, .rect = {100, 172, 119, 17}, .caption = "Description", .font = Caption,
+     .style = look::WhiteText},
+    {.name = "DescTxt", .kind = Kind::PlainArea, .rect = {12, 192, 297, 149}, .font = {9},
+     .style = "QPlainTextEdit { background: black; color: white; border: 1px solid #606060; }"},
+    {.name = "Command1", .kind = Kind::Button, .rect = {320, 322, 137, 41}, .caption = "Connect",
+     .toolTip = "Connect to Veyra Server", .font = {12, true}},
+    {.name = "Command2", .kind = Kind::Button, .rect = {460, 322, 129, 41}, .caption = "Cancel",
+     .toolTip = "Close the Veyra Client", .font = {12, true}},
+};
 
 // Printable, and with a one-byte form on the wire.
 bool IsTypeableDescriptionChar(QChar c)
@@ -124,30 +137,27 @@ bool IsTypeableDescriptionChar(QChar c)
 frmNewChar::frmNewChar(const NewCharContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(context), previewImage_(PreviewWidth, PreviewHeight, QImage::Format_RGB32)
 {
-    setObjectName(QStringLiteral("frmNewChar"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Create New Character"));
-    setFixedSize(594, 366);
-
-    Chrlist = new QListWidget(this);
-    Chrlist->setObjectName(QStringLiteral("Chrlist"));
-    Chrlist->setGeometry(8, 40, 105, 108);
-    Chrlist->setToolTip(QStringLiteral("Pick a Race and Gender"));
-    Chrlist->setSelectionMode(QAbstractItemView::SingleSelection);
-    Chrlist->setFont(WindowFont(8.25, true));
-    Chrlist->setStyleSheet(QStringLiteral("QListWidget { background: black; color: white; border: 1px solid #606060; }"));
+    SetUpWindow(*this, NewCharWindowLayout);
+    const Controls controls = Build(*this, NewCharControls);
+    Chrlist = controls.Get<QListWidget>("Chrlist");
+    Label1 = controls.Get<QLabel>("Label1");
+    Label2 = controls.Get<QLabel>("Label2");
+    Label3 = controls.Get<QLabel>("Label3");
+    Label4 = controls.Get<QLabel>("Label4");
+    Label5 = controls.Get<QLabel>("Label5");
+    Picture1 = controls.Get<QLabel>("Picture1");
+    Label6 = controls.Get<QLabel>("Label6");
+    DescTxt = controls.Get<QPlainTextEdit>("DescTxt");
+    Command1 = controls.Get<QPushButton>("Command1");
+    Command2 = controls.Get<QPushButton>("Command2");
     for (const RaceEntry& race : RaceEntries) {
         auto* item = new QListWidgetItem(QString::fromLatin1(race.Text), Chrlist);
         item->setData(Qt::UserRole, race.Body);
     }
 
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Race   / Gender"), QRect(6, 24, 113, 12));
-    Label1->setFont(WindowFont(7.5, true));
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("Hair"), QRect(124, 32, 88, 16));
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("Body"), QRect(124, 68, 88, 16));
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("Clothes 1"), QRect(124, 104, 88, 16));
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("Clothes 2"), QRect(124, 136, 88, 16));
-
+    // The colour buttons come after the race list in the tab order, before the description.
+    QWidget* previous = Chrlist;
     for (std::size_t i = 0; i < ColourButtons.size(); ++i) {
         const ColourButtonSpec& spec = ColourButtons[i];
         auto* button = new QPushButton(this);
@@ -161,38 +171,15 @@ frmNewChar::frmNewChar(const NewCharContext& context, QWidget* parent)
             ColourButton_Click(field, value);
         });
         ColourButtonWidgets[i] = button;
+        setTabOrder(previous, button);
+        previous = button;
     }
+    setTabOrder(previous, DescTxt);
 
-    Picture1 = new QLabel(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(528, 14, PreviewWidth, PreviewHeight);
-    Picture1->setStyleSheet(QStringLiteral("background: black;"));
-
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("Description"), QRect(100, 172, 119, 17));
-
-    DescTxt = new QPlainTextEdit(this);
-    DescTxt->setObjectName(QStringLiteral("DescTxt"));
-    DescTxt->setGeometry(12, 192, 297, 149);
-    DescTxt->setFont(WindowFont(9, false));
-    DescTxt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; border: 1px solid #606060; }"));
     DescTxt->setTabChangesFocus(true);
     DescTxt->installEventFilter(this);
     connect(DescTxt, &QPlainTextEdit::textChanged, this, [this] { CleanDescription(); });
-
-    Command1 = new QPushButton(QStringLiteral("Connect"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(320, 322, 137, 41);
-    Command1->setToolTip(QStringLiteral("Connect to Veyra Server"));
-    Command1->setFont(WindowFont(12, true));
-    Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(460, 322, 129, 41);
-    Command2->setToolTip(QStringLiteral("Close the Veyra Client"));
-    Command2->setFont(WindowFont(12, true));
-    Command2->setAutoDefault(false);
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 
     // Load: body 1, the first entry selected (its click handling runs), the untouched code.

@@ -2,6 +2,7 @@
 
 #include "audio/Music.h"
 #include "shell/Settings.h"
+#include "ui/WindowKit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,43 +18,32 @@
 namespace veyra {
 namespace {
 
-QFont ArialFont(double points)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    return font;
-}
+using namespace kit;
+
+constexpr Window SoundWindowLayout{.name = "frmSound", .title = "Sound", .size = {277, 118}, .font = {12}, .black = true};
+
+constexpr Control SoundControls[] = {
+    {.name = "frmFrame", .kind = Kind::GroupBox, .rect = {5, 4, 266, 108}, .caption = "Volume Control", .font = {9.75}},
+    {.name = "lblLabel", .kind = Kind::Label, .rect = {9, 19, 41, 17}, .caption = "MIDI", .font = {12}, .settings = Right,
+     .parent = "frmFrame"},
+    {.name = "hsbVolume", .kind = Kind::ScrollBar, .rect = {56, 21, 200, 15}, .parent = "frmFrame"},
+    {.name = "WaveOffChk", .kind = Kind::CheckBox, .rect = {12, 84, 73, 17}, .caption = "Waves Off"},
+    {.name = "MIDIOffChk", .kind = Kind::CheckBox, .rect = {100, 84, 73, 17}, .caption = "MIDIs Off"},
+};
 
 } // namespace
 
 frmSound::frmSound(Audio& audio, Settings& settings, std::string settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Dialog), audio_(audio), settings_(settings), settingsPath_(std::move(settingsPath))
 {
-    setObjectName(QStringLiteral("frmSound"));
-    setWindowTitle(QStringLiteral("Sound"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(277, 118);
-    setFont(ArialFont(12));
-    setAutoFillBackground(true);
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, Qt::black);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    setPalette(dark);
-
-    frmFrame = new QGroupBox(QStringLiteral("Volume Control"), this);
-    frmFrame->setObjectName(QStringLiteral("frmFrame"));
-    frmFrame->setGeometry(5, 4, 266, 108);
-    frmFrame->setFont(ArialFont(9.75));
-
-    lblLabel = new QLabel(QStringLiteral("MIDI"), frmFrame);
-    lblLabel->setObjectName(QStringLiteral("lblLabel"));
-    lblLabel->setGeometry(9, 19, 41, 17);
-    lblLabel->setFont(ArialFont(12));
-    lblLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    hsbVolume = new QScrollBar(Qt::Horizontal, frmFrame);
-    hsbVolume->setObjectName(QStringLiteral("hsbVolume"));
-    hsbVolume->setGeometry(56, 21, 200, 15);
+    SetUpWindow(*this, SoundWindowLayout);
+    const Controls controls = Build(*this, SoundControls);
+    frmFrame = controls.Get<QGroupBox>("frmFrame");
+    lblLabel = controls.Get<QLabel>("lblLabel");
+    hsbVolume = controls.Get<QScrollBar>("hsbVolume");
+    WaveOffChk = controls.Get<QCheckBox>("WaveOffChk");
+    MIDIOffChk = controls.Get<QCheckBox>("MIDIOffChk");
     hsbVolume->setRange(0, 32767);
     // Steps of about 1 % and 10 % make the arrows and the trough usable over the long range.
     hsbVolume->setSingleStep(328);
@@ -61,15 +51,11 @@ frmSound::frmSound(Audio& audio, Settings& settings, std::string settingsPath, Q
     // The bar keeps the system's own colours, as a scroll bar would on this black dialog.
     hsbVolume->setPalette(QGuiApplication::palette());
 
-    WaveOffChk = new QCheckBox(QStringLiteral("Waves Off"), this);
-    WaveOffChk->setObjectName(QStringLiteral("WaveOffChk"));
-    MIDIOffChk = new QCheckBox(QStringLiteral("MIDIs Off"), this);
-    MIDIOffChk->setObjectName(QStringLiteral("MIDIOffChk"));
     // 12 pt text with its tick box does not fit the classic 73 pixels, and "Waves" without "Off" says
     // the opposite of what a tick means: each box is as wide as its text needs, and the second moves
     // right only as far as the first requires.
     const int waveWidth = std::max(73, WaveOffChk->sizeHint().width());
-    WaveOffChk->setGeometry(12, 84, waveWidth, 17);
+    WaveOffChk->resize(waveWidth, 17);
     MIDIOffChk->setGeometry(std::max(100, 12 + waveWidth + 12), 84, std::max(73, MIDIOffChk->sizeHint().width()), 17);
 
     // Load: the boxes show the flags; the bar shows the last volume set here, or is disabled with music

@@ -1,5 +1,7 @@
 #include "ui/frmSplash.h"
 
+#include "ui/WindowKit.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,19 +11,18 @@
 namespace veyra {
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry, int pointSize, bool bold)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setGeometry(geometry);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: #E8E0C8; background: transparent;"));
-    return label;
-}
+using namespace kit;
+
+constexpr const char* SplashText = "color: #E8E0C8; background: transparent;";
+
+constexpr Control SplashControls[] = {
+    {.name = "Label1", .kind = Kind::Label, .rect = {16, 232, 300, 20}, .caption = "Loading Please Wait......",
+     .font = {10}, .style = SplashText},
+    {.name = "Label3", .kind = Kind::Label, .rect = {16, 252, 200, 20}, .caption = "Re-Alpha Test", .font = {9},
+     .style = SplashText},
+    {.name = "lblVersion", .kind = Kind::Label, .rect = {340, 252, 120, 20}, .font = {9}, .style = SplashText,
+     .settings = Right},
+};
 
 } // namespace
 
@@ -30,14 +31,11 @@ frmSplash::frmSplash(int major, int minor, int revision, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setFixedSize(469, 279);
-    Label1 = MakeLabel(this, QStringLiteral("Loading Please Wait......"), QRect(16, 232, 300, 20), 10, false);
-    Label3 = MakeLabel(this, QStringLiteral("Re-Alpha Test"), QRect(16, 252, 200, 20), 9, false);
-    lblVersion = MakeLabel(this, QString(), QRect(340, 252, 120, 20), 9, false);
-    lblVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const Controls controls = Build(*this, SplashControls);
+    Label1 = controls.Get<QLabel>("Label1");
+    Label3 = controls.Get<QLabel>("Label3");
+    lblVersion = controls.Get<QLabel>("lblVersion");
     lblVersion->setText(QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label3->setObjectName(QStringLiteral("Label3"));
-    lblVersion->setObjectName(QStringLiteral("lblVersion"));
 }
 
 void frmSplash::paintEvent(QPaintEvent*)

@@ -2,11 +2,14 @@
 #include "AssetsTestSupport.h"
 
 #include "DataSet.h"
+#include "Icon.h"
 #include "shell/Ini.h"
 #include "shell/Numbers.h"
 #include "shell/Settings.h"
 #include "world/Graphics.h"
 #include "world/World.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -253,3 +256,26 @@ TEST(AssetsFiles, GameFolderHoldsTheCurrentDataSet)
 
 } // namespace
 } // namespace veyra::assets::test
+
+namespace veyra::assets {
+namespace {
+
+TEST(AssetsIcon, PngAtEachPackageSizeShowsTheSamePicture)
+{
+    // The sizes desktops ask for; each is drawn at that size, not scaled from another.
+    for (const int size : {48, 128, 256}) {
+        const std::string png = IconPngBytes(size);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"))
+            << size;
+        ASSERT_EQ(image.size(), QSize(size, size));
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded corner, size " << size;
+        const QRgb centre = image.pixel(size / 2, size / 2);
+        EXPECT_EQ(qAlpha(centre), 255) << size;
+        EXPECT_GT(qRed(centre), qBlue(centre) + 60) << "the gold cell in the middle, size " << size;
+    }
+}
+
+} // namespace
+} // namespace veyra::assets

@@ -34,6 +34,7 @@
 #include "app/Startup.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -104,6 +105,16 @@ QWidget* FindWidget(const QString& pathText)
             hidden = found;
     }
     return hidden;
+}
+
+// Clicks near the right end of the box's text, where a player clicks to type on: in a box of several
+// lines that is inside the text area, left of its scroll bar.
+void ClickToType(QWidget* box)
+{
+    QWidget* area = box;
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(box))
+        area = scrolled->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 4, area->height() / 2));
 }
 
 QMessageBox* OpenMessageBox()
@@ -274,13 +285,13 @@ private:
         }
         if (command == QLatin1String("type")) {
             Ok();
-            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 4, w->height() / 2));
+            ClickToType(w);
             QTest::keyClicks(w, rest);
             return;
         }
         if (command == QLatin1String("clear")) {
             Ok();
-            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 4, w->height() / 2));
+            ClickToType(w);
             QTest::keyClick(w, Qt::Key_End);
             QTest::keyClick(w, Qt::Key_Home, Qt::ShiftModifier);
             QTest::keyClick(w, Qt::Key_Backspace);

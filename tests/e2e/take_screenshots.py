@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots from the real client against the demo server.
 
-    tests/e2e/take_screenshots.py BUILD_FOLDER OUTPUT_FOLDER
+    tests/e2e/take_screenshots.py BUILD_FOLDER OUTPUT_FOLDER [--windows | --windows-only]
 
 Starts the demo server on a copy of the build's server data, three players in the background (offscreen)
 who create characters, step about and talk, and one player on a virtual X screen (Xvfb) whose windows are
 photographed with ImageMagick's `import`: the connect dialog, the character creation window and the main
 window in play. Every client is the end-to-end harness (the real client driven through its windows).
+
+With --windows, every window, and the main window with each of its side panels, is then photographed on
+the same screen into OUTPUT_FOLDER/windows by the build's ui_screenshots, each filled with the same
+made-up contents on every run: two such sets, taken before and after a change to the windows, compare
+pixel by pixel (`compare -metric AE`). --windows-only takes just that set, without a server or players.
 """
 import os
 import re
@@ -19,6 +24,8 @@ import time
 
 build = os.path.abspath(sys.argv[1])
 out = os.path.abspath(sys.argv[2])
+windows_only = sys.argv[3:] == ["--windows-only"]
+with_windows = windows_only or sys.argv[3:] == ["--windows"]
 game_src = os.path.join(build, "game")
 harness_src = os.path.join(build, "tests/e2e/veyra-e2e-client")
 server_bin = os.path.join(build, "tools/devserver/veyra-devserver")
@@ -136,14 +143,23 @@ def shoot(display, geometry, path):
     print("wrote", path)
 
 
+def shoot_windows(display):
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    subprocess.run([os.path.join(build, "tests/ui/ui_screenshots"), "--all", os.path.join(out, "windows")],
+                   env=env, check=True)
+
+
 def main():
     os.makedirs(out, exist_ok=True)
-    port = start_server()
     display = ":%d" % (90 + os.getpid() % 100)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                             stderr=subprocess.DEVNULL)
     children.append(xvfb)
     time.sleep(1.0)
+    if windows_only:
+        shoot_windows(display)
+        return
+    port = start_server()
 
     offscreen = {"QT_QPA_PLATFORM": "offscreen"}
     bots = []
@@ -178,6 +194,8 @@ def main():
     me.say("Hi all, I just arrived.")
     time.sleep(2.0)
     shoot(display, me.do("geometry FrmMain"), os.path.join(out, "game.png"))
+    if with_windows:
+        shoot_windows(display)
 
 
 try:

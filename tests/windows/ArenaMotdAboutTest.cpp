@@ -158,5 +158,33 @@ TEST(AboutWindowTest, CreditsTheCrewAndNamesTheProjectsSite)
     test::DeleteClosedWindows();
 }
 
+TEST(FloatingWindows, OpenCentredOverTheMainWindow)
+{
+    // Away from the screen's corner, where a window manager would otherwise put them.
+    QWidget owner;
+    owner.setGeometry(120, 90, 793, 551);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ProtocolContext context;
+    ArenaWindow arena(context, &owner);
+    MotdWindow motd("welcome", &owner);
+    QPointer<frmAbout> about;
+    const std::pair<const char*, std::function<QWidget*()>> cases[] = {
+        {"arena", [&]() -> QWidget* { arena.Show(); return arena.Form(); }},
+        {"message of the day", [&]() -> QWidget* { motd.Show(); return motd.Form(); }},
+        {"about", [&]() -> QWidget* { return ShowAbout(about, &owner); }},
+    };
+    for (const auto& [name, open] : cases) {
+        QWidget* window = open();
+        ASSERT_NE(window, nullptr) << name;
+        const QPoint offset = window->frameGeometry().center() - owner.frameGeometry().center();
+        // Within the pixel that halving an even width leaves open.
+        EXPECT_LE(std::abs(offset.x()), 1) << name << " is off by " << offset.x();
+        EXPECT_LE(std::abs(offset.y()), 1) << name << " is off by " << offset.y();
+        window->close();
+    }
+    test::DeleteClosedWindows();
+}
+
 } // namespace
 } // namespace veyra

@@ -5,6 +5,7 @@
 #include "FigureArt.h"
 #include "GrhIndex.h"
 #include "GrhNumbers.h"
+#include "Icon.h"
 #include "Music.h"
 #include "Sounds.h"
 #include "shell/Ini.h"
@@ -100,6 +101,8 @@ DataSetReport WriteDataSet(const std::string& gameFolder)
     for (int file = 1; file <= index.LastFile(); ++file)
         w.File("Graphics/Grh" + std::to_string(file) + ".bmp", BmpBytes(index.SheetImage(file)));
     w.File("Body.dat", BodyDatText());
+    // The windows' icon, read by the client from its folder.
+    w.File("Veyra.png", IconPngBytes(256));
 
     w.File("Sound.dat", "[INIT]\r\n" + IniLine("Path", SoundPath));
     for (int n = 1; n <= snd::Count; ++n)

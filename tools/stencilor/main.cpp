@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QTextStream>
 
 #include <cstdio>
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
         return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors, isatty(STDERR_FILENO) == 1);
     }
     QApplication app(argc, argv);
+    // The build writes the game's icon beside the program.
+    QApplication::setWindowIcon(QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/stencilor.png")));
     veyra::stencilor::FrmMain window;
     window.show();
     return app.exec();
