@@ -4,6 +4,7 @@
 #include "ui/PasswordStore.h"
 #include "ui/WireText.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,7 +77,7 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     setPalette(palette);
     setFont(DialogFont(true));
     setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #808080; "
-                                 "lineedit-password-character: 42; } QLabel { color: white; }"));
+                                 "lineedit-password-character: 42; } QLabel, QCheckBox { color: white; }"));
 
     const auto label = [this](const char* name, const char* text, const QRect& geometry) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
@@ -117,6 +118,13 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     ServerIPtxt = box("ServerIPtxt", QRect(108, 180, 157, 21), nullptr);
     ServerIPtxt->setText(QString::fromLatin1(LoopbackHostName));
     ServerIPtxt->hide();
+    // Below the host box, in the space above the buttons, and shown with it.
+    Securechk = new QCheckBox(QStringLiteral("Encrypted (TLS)"), this);
+    Securechk->setObjectName(QStringLiteral("Securechk"));
+    Securechk->setGeometry(QRect(108, 206, 157, 19));
+    Securechk->setToolTip(QStringLiteral("Encrypt the connection; the server must offer it"));
+    Securechk->installEventFilter(this);
+    Securechk->hide();
     Command1 = button("Command1", "Connect", QRect(8, 232, 129, 41), "Connect to Veyra Server");
     Command2 = button("Command2", "Cancel", QRect(146, 232, 133, 41), "Close Veyra Client");
 
@@ -146,6 +154,7 @@ void frmCon::FillFromSettings()
     Nametxt->setText(FromWire(settings->LoginName));
     Passwordtxt->setText(FromWire(settings->LoginPassword));
     Porttxt->setText(QString::number(settings->ServerPort));
+    Securechk->setChecked(settings->Secure != 0);
 }
 
 void frmCon::ReadFields()
@@ -155,6 +164,7 @@ void frmCon::ReadFields()
     settings.LoginPassword = ToWire(Passwordtxt->text());
     settings.ServerHost = ToWire(ServerIPtxt->text());
     settings.ServerPort = PortFromText(ToWire(Porttxt->text()));
+    settings.Secure = Securechk->isChecked() ? 1 : 0;
 }
 
 bool frmCon::Validate()
@@ -243,6 +253,7 @@ bool frmCon::eventFilter(QObject* watched, QEvent* event)
             ServerIPtxt->setText(QString::fromLatin1(LoopbackHostName));
             ServerIPtxt->show();
             Label1->show();
+            Securechk->show();
             return true;
         }
         return false;

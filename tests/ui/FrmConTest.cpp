@@ -67,25 +67,8 @@ private:
     std::vector<std::function<void()>> pending_;
 };
 
-// Records like the test double, and passes the pointer reset and the window change on to the dialog as
-// the real windows would.
-class DialogUi : public test::RecordingUi {
-public:
-    ConnectWindow* connect = nullptr;
-    void ResetConnectPointers() override
-    {
-        RecordingUi::ResetConnectPointers();
-        connect->ResetPointer();
-    }
-    void UnloadConnectDialog() override
-    {
-        RecordingUi::UnloadConnectDialog();
-        connect->Unload();
-    }
-};
-
 struct ConnectDialog : ::testing::Test {
-    DialogUi ui;
+    test::DialogUi ui;
     ProtocolState protocol;
     Connection connection;
     Settings settings;
