@@ -62,49 +62,11 @@ std::string Describe(const QList<QSslError>& errors)
 } // namespace
 
 QtSocket::QtSocket(SocketListener& listener, ServerTrust* trust)
-    : listener_(listener), trust_(trust), socket_(std::make_unique<QSslSocket>()),
-      handshakeTimer_(std::make_unique<QTimer>())
+    : listener_(listener), trust_(trust), handshakeTimer_(std::make_unique<QTimer>())
 {
-    // Qt would otherwise take everything the system has received into its own buffer at once: a server
-    // that sends faster than the handlers keep up would grow the client's memory without bound, and
-    // every arrival would be cut into messages all at once. The rest waits in the system's buffer,
-    // which makes the server wait in turn.
-    socket_->setReadBufferSize(ReadChunkBytes);
     handshakeTimer_->setSingleShot(true);
     QObject::connect(handshakeTimer_.get(), &QTimer::timeout, [this] { Refuse(HandshakeTimeoutMessage); });
-    QObject::connect(socket_.get(), &QSslSocket::connected, [this] {
-        if (secure_) {
-            handshakeTimer_->start(handshakeTimeoutMs_);
-            return;
-        }
-        connected_ = true;
-        listener_.OnSocketConnected();
-    });
-    // Emitted only after the certificate was accepted, by the authorities or by OnSslErrors.
-    QObject::connect(socket_.get(), &QSslSocket::encrypted, [this] {
-        handshakeTimer_->stop();
-        connected_ = true;
-        listener_.OnSocketConnected();
-    });
-    QObject::connect(socket_.get(), &QSslSocket::sslErrors, [this](const QList<QSslError>& errors) { OnSslErrors(errors); });
-    QObject::connect(socket_.get(), &QSslSocket::readyRead, [this] { ReadAll(); });
-    QObject::connect(socket_.get(), &QSslSocket::disconnected, [this] {
-        if (!connected_)
-            return;
-        // Bytes that came in with the close are still handled, in order, before the close itself.
-        ReadAll();
-        connected_ = false;
-        listener_.OnSocketClosed();
-    });
-    QObject::connect(socket_.get(), &QSslSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
-        if (refused_)
-            return;
-        // The peer closing an established connection is the closed notification, not an error.
-        if (error == QAbstractSocket::RemoteHostClosedError && connected_)
-            return;
-        handshakeTimer_->stop();
-        listener_.OnSocketError(KindOf(error), socket_->errorString().toStdString());
-    });
+    MakeSocket(false);
 }
 
 QtSocket::~QtSocket()
@@ -115,14 +77,68 @@ QtSocket::~QtSocket()
     socket_->abort();
 }
 
+void QtSocket::MakeSocket(bool secure)
+{
+    // Plain TCP keeps Qt's plain socket: a TLS socket in plain mode relays every byte through one more.
+    if (socket_) {
+        socket_->disconnect();
+        socket_->abort();
+        socket_.release()->deleteLater(); // this may run inside one of its own notifications
+    }
+    ssl_ = secure ? new QSslSocket : nullptr;
+    socket_.reset(secure ? ssl_ : new QTcpSocket);
+    // Qt would otherwise take everything the system has received into its own buffer at once: a server
+    // that sends faster than the handlers keep up would grow the client's memory without bound, and
+    // every arrival would be cut into messages all at once. The rest waits in the system's buffer,
+    // which makes the server wait in turn.
+    socket_->setReadBufferSize(ReadChunkBytes);
+    QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
+        if (ssl_ != nullptr) {
+            handshakeTimer_->start(handshakeTimeoutMs_);
+            return;
+        }
+        connected_ = true;
+        listener_.OnSocketConnected();
+    });
+    if (ssl_ != nullptr) {
+        // Emitted only after the certificate was accepted, by the authorities or by OnSslErrors.
+        QObject::connect(ssl_, &QSslSocket::encrypted, [this] {
+            handshakeTimer_->stop();
+            connected_ = true;
+            listener_.OnSocketConnected();
+        });
+        QObject::connect(ssl_, &QSslSocket::sslErrors, [this](const QList<QSslError>& errors) { OnSslErrors(errors); });
+    }
+    QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { ReadAll(); });
+    QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
+        if (!connected_)
+            return;
+        // Bytes that came in with the close are still handled, in order, before the close itself.
+        ReadAll();
+        connected_ = false;
+        listener_.OnSocketClosed();
+    });
+    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
+        if (refused_)
+            return;
+        // The peer closing an established connection is the closed notification, not an error.
+        if (error == QAbstractSocket::RemoteHostClosedError && connected_)
+            return;
+        handshakeTimer_->stop();
+        listener_.OnSocketError(KindOf(error), socket_->errorString().toStdString());
+    });
+}
+
 void QtSocket::Connect(const std::string& host, int port)
 {
-    if (socket_->state() != QAbstractSocket::UnconnectedState)
+    const bool secure = trust_ != nullptr && trust_->Secure();
+    if (secure != (ssl_ != nullptr))
+        MakeSocket(secure);
+    else if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
     handshakeTimer_->stop();
     connected_ = false;
     refused_ = false;
-    secure_ = trust_ != nullptr && trust_->Secure();
     host_ = host;
     port_ = port;
     if (port < 1 || port > 65535) {
@@ -131,7 +147,7 @@ void QtSocket::Connect(const std::string& host, int port)
         return;
     }
     const QString hostName = QString::fromLatin1(host.data(), static_cast<qsizetype>(host.size()));
-    if (!secure_) {
+    if (!secure) {
         socket_->connectToHost(hostName, static_cast<quint16>(port));
         return;
     }
@@ -148,15 +164,15 @@ void QtSocket::Connect(const std::string& host, int port)
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setProtocol(QSsl::TlsV1_2OrLater);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    socket_->setSslConfiguration(config);
-    socket_->connectToHostEncrypted(hostName, static_cast<quint16>(port));
+    ssl_->setSslConfiguration(config);
+    ssl_->connectToHostEncrypted(hostName, static_cast<quint16>(port));
 }
 
 void QtSocket::OnSslErrors(const QList<QSslError>& errors)
 {
     // The authorities did not vouch for this certificate and host name. Not ignoring the errors makes
     // Qt end the handshake before a byte of ours is sent.
-    const QSslCertificate certificate = socket_->peerCertificate();
+    const QSslCertificate certificate = ssl_->peerCertificate();
     if (certificate.isNull()) {
         Refuse(Describe(errors));
         return;
@@ -164,7 +180,7 @@ void QtSocket::OnSslErrors(const QList<QSslError>& errors)
     const std::string fingerprint = certificate.digest(QCryptographicHash::Sha256).toHex().toStdString();
     if (!pin_.empty()) {
         if (fingerprint == pin_)
-            socket_->ignoreSslErrors();
+            ssl_->ignoreSslErrors();
         else
             Refuse(CertificateChangedMessage);
         return;
@@ -204,13 +220,17 @@ void QtSocket::Refuse(const std::string& message)
 void QtSocket::Write(std::string_view bytes)
 {
     socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // Over TLS, Qt would encrypt and send only after a detour through the event queue; a message here
+    // is whole, so it may leave at once.
+    if (ssl_ != nullptr)
+        ssl_->flush();
 }
 
 std::string QtSocket::Encryption() const
 {
-    if (!socket_->isEncrypted())
+    if (ssl_ == nullptr || !ssl_->isEncrypted())
         return {};
-    switch (socket_->sessionProtocol()) {
+    switch (ssl_->sessionProtocol()) {
     case QSsl::TlsV1_2:
         return "TLS 1.2";
     case QSsl::TlsV1_3:

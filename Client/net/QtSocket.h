@@ -1,5 +1,5 @@
 #pragma once
-// The socket over Qt's QSslSocket: plain TCP, or TLS when the trust settings ask for it. Its signals
+// The socket over Qt's QTcpSocket, or its QSslSocket when the trust settings ask for TLS. Its signals
 // arrive on the user-interface thread while the main loop delivers events, which is the notification
 // model the protocol expects.
 #include "net/Connection.h"
@@ -8,6 +8,7 @@
 #include <string>
 
 class QSslSocket;
+class QTcpSocket;
 class QTimer;
 class QSslError;
 template <typename T> class QList;
@@ -34,6 +35,7 @@ public:
     void SetHandshakeTimeout(int milliseconds) { handshakeTimeoutMs_ = milliseconds; }
 
 private:
+    void MakeSocket(bool secure);
     void ReadAll();
     void OnSslErrors(const QList<QSslError>& errors);
     // Ends the attempt with the message, after Qt's own handler has returned.
@@ -42,11 +44,11 @@ private:
 
     SocketListener& listener_;
     ServerTrust* trust_;
-    std::unique_ptr<QSslSocket> socket_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QSslSocket* ssl_ = nullptr; // socket_ when it is the TLS one
     std::unique_ptr<QTimer> handshakeTimer_;
     int handshakeTimeoutMs_ = 15000;
     bool connected_ = false;
-    bool secure_ = false;
     bool refused_ = false; // this attempt is over; Qt's own reports of it are not passed on
     std::string host_;
     int port_ = 0;

@@ -5,6 +5,7 @@
 // client answering it at once without looking at it.
 // Prints `maptransfer: ours X us/cell client side, loopback round trip Y us, ratio X/Y` and the time of
 // the whole 2550-cell download.
+#include "bench/maptransfer/TlsTransfer.h"
 #include "net/Dispatcher.h"
 #include "net/Protocol.h"
 #include "net/QtSocket.h"
@@ -351,5 +352,5 @@ int main(int argc, char** argv)
                 roundTrip, ours / roundTrip);
     std::printf("maptransfer: whole %d-cell download %.1f ms (%.2f us per cell exchange)\n", Cells,
                 Median(downloadMs), Median(downloadMs) * 1e3 / Cells);
-    return 0;
+    return PrintTlsComparison(MapCells(), 15) ? 0 : 1;
 }
