@@ -77,7 +77,9 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     setPalette(palette);
     setFont(DialogFont(true));
     setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #808080; "
-                                 "lineedit-password-character: 42; } QLabel, QCheckBox { color: white; }"));
+                                 "lineedit-password-character: 42; } QLabel, QCheckBox { color: white; } "
+                                 "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #808080; "
+                                 "background: black; } QCheckBox::indicator:checked { background: white; }"));
 
     const auto label = [this](const char* name, const char* text, const QRect& geometry) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
