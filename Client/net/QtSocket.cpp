@@ -6,7 +6,6 @@
 #include <QSslSocket>
 #include <QTimer>
 
-
 namespace veyra {
 namespace {
 
