@@ -15,6 +15,7 @@
 #include "shell/Ini.h"
 #include "ui/FrmMain.h"
 #include "ui/PasswordStore.h"
+#include "ui/TrustQuestion.h"
 #include "ui/WidgetUi.h"
 #include "ui/frmAbout.h"
 #include "ui/frmArena.h"
@@ -114,7 +115,8 @@ int RunClient(int argc, char** argv)
     protocol.version = {VersionMajor, VersionMinor, VersionRevision};
     protocol.startProgram = StartProgramDetached;
     ProtocolSession session(protocol);
-    QtSocket socket(session);
+    SettingsTrust trust(client.settings, iniPath);
+    QtSocket socket(session, &trust);
     client.connection.Socket = &socket;
 
     QPointer<FrmMain> mainWindow = new FrmMain(

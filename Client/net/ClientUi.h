@@ -31,6 +31,8 @@ public:
     // The window change once the connection is made, in this order.
     virtual void UnloadConnectDialog() = 0;
     virtual void UnloadNewCharDialog() = 0;
+    // Only for an encrypted connection, before the main window shows: how it is encrypted ("TLS 1.3").
+    virtual void ShowEncryption(const std::string& /*description*/) {}
     virtual void ShowMainWindow() = 0;
     virtual void ShowMotdWindow() = 0;
 

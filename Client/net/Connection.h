@@ -35,6 +35,8 @@ public:
     virtual void Connect(const std::string& host, int port) = 0;
     // Queues the bytes; they are sent in order.
     virtual void Write(std::string_view bytes) = 0;
+    // The encryption of the open connection ("TLS 1.3"); empty for plain TCP.
+    virtual std::string Encryption() const { return {}; }
 };
 
 struct Connection {

@@ -85,6 +85,9 @@ void OnConnected(ProtocolContext& context)
         return;
     context.ui->UnloadConnectDialog();
     context.ui->UnloadNewCharDialog();
+    if (context.connection->Socket != nullptr)
+        if (const std::string encryption = context.connection->Socket->Encryption(); !encryption.empty())
+            context.ui->ShowEncryption(encryption);
     context.ui->ShowMainWindow();
     context.ui->ShowMotdWindow();
 }

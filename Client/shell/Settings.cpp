@@ -44,6 +44,8 @@ void ReadSettings(Settings& settings, const std::string& path)
     settings.ServerPort = LenientInt32(ini.Get(Section, "Port"));
     if (settings.ServerPort < 1 || settings.ServerPort > 65535)
         settings.ServerPort = 7777;
+    settings.Secure = LenientByte(ini.Get(Section, "Secure")) != 0 ? 1 : 0;
+    settings.ServerFingerprint = ini.Get(Section, "ServerFingerprint");
 }
 
 void ReadStartupSettings(Settings& settings, const std::string& path)
@@ -59,13 +61,19 @@ void SaveSettings(const Settings& settings, const std::string& path)
     // The password stays in this file until the desktop's secret store holds it: a desktop without one
     // must not lose it. The file is the player's own, so it is kept readable by its owner only.
     const bool inStore = settings.LoginPassword == settings.PasswordInStore;
-    WriteSettings(path, Section,
-                  {{"Name", settings.LoginName},
-                   {"Password", inStore ? std::string() : settings.LoginPassword},
-                   {"Port", SettingNumber(settings.ServerPort)},
-                   {"NoMusic", SettingNumber(settings.NoMusic)},
-                   {"NoSound", SettingNumber(settings.NoSound)}},
-                  /*ownerOnly=*/true);
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"Name", settings.LoginName},
+        {"Password", inStore ? std::string() : settings.LoginPassword},
+        {"Port", SettingNumber(settings.ServerPort)},
+        {"NoMusic", SettingNumber(settings.NoMusic)},
+        {"NoSound", SettingNumber(settings.NoSound)}};
+    // A player who never chose encryption keeps the file exactly as before; once chosen, turning it off
+    // is written too, and a pinned fingerprint stays for the next time it is turned on.
+    if (settings.Secure != 0 || !settings.ServerFingerprint.empty() || !GetSetting(path, Section, "Secure").empty()) {
+        keys.emplace_back("Secure", SettingNumber(settings.Secure));
+        keys.emplace_back("ServerFingerprint", settings.ServerFingerprint);
+    }
+    WriteSettings(path, Section, keys, /*ownerOnly=*/true);
 }
 
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path)

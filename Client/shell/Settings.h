@@ -15,6 +15,11 @@ struct Settings {
     std::string ServerHost;
     std::uint8_t NoSound = 0;
     std::uint8_t NoMusic = 0;
+    // 1: the connection is encrypted (TLS); 0 or missing: plain TCP.
+    std::uint8_t Secure = 0;
+    // The SHA-256 fingerprint of the server certificate the player trusts, as written in the file
+    // (64 hex digits once pinned by the client; the socket checks what a player typed).
+    std::string ServerFingerprint;
     std::string SoundFolder; // ends with a separator
     std::string MapsFolder;  // ends with a separator
     std::int16_t LastMap = 0;
@@ -26,8 +31,8 @@ std::string ApplicationFolder();
 void ReadSettings(Settings& settings, const std::string& path);
 // Start-up's reading: the file when it exists; otherwise port 7777 and everything else left as it was.
 void ReadStartupSettings(Settings& settings, const std::string& path);
-// Writes Name, Password (empty once the secret store holds it), Port, NoMusic, NoSound; the file is
-// readable by its owner only.
+// Writes Name, Password (empty once the secret store holds it), Port, NoMusic, NoSound, and Secure and
+// ServerFingerprint when either is set; the file is readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path);
 void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path);

@@ -74,6 +74,14 @@ void WidgetUi::UnloadNewCharDialog()
         newChar->Unload();
 }
 
+void WidgetUi::ShowEncryption(const std::string& description)
+{
+    // The caption is the one place every player sees without changing the main window's layout.
+    if (main != nullptr)
+        main->setWindowTitle(QStringLiteral("Veyra (encrypted, ") + QString::fromStdString(description) +
+                             QStringLiteral(")"));
+}
+
 void WidgetUi::ShowMainWindow()
 {
     if (main != nullptr)

@@ -40,6 +40,7 @@ public:
     void SetMotdText(const std::string& text) override;
     void UnloadConnectDialog() override;
     void UnloadNewCharDialog() override;
+    void ShowEncryption(const std::string& description) override;
     void ShowMainWindow() override;
     void ShowMotdWindow() override;
     void ResetConnectPointers() override;

@@ -5,6 +5,7 @@
 #include "ui/WindowKit.h"
 #include "ui/WireText.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +36,9 @@ constexpr Control ConnectControls[] = {
     {.name = "Label1", .kind = Kind::Label, .rect = {10, 184, 50, 17}, .caption = "Host", .settings = Hidden},
     {.name = "ServerIPtxt", .kind = Kind::TextBox, .rect = {108, 180, 157, 21}, .caption = LoopbackHostName,
      .settings = Hidden},
+    // Below the host box, in the space above the buttons, and shown with it.
+    {.name = "Securechk", .kind = Kind::CheckBox, .rect = {108, 206, 157, 19}, .caption = "Encrypted (TLS)",
+     .toolTip = "Encrypt the connection; the server must offer it", .settings = Hidden},
     {.name = "Command1", .kind = Kind::Button, .rect = {8, 232, 129, 41}, .caption = "Connect",
      .toolTip = "Connect to Veyra Server"},
     {.name = "Command2", .kind = Kind::Button, .rect = {146, 232, 133, 41}, .caption = "Cancel",
@@ -86,7 +90,9 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     SetUpWindow(*this, ConnectWindowLayout);
     setStyleSheet(QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid #808080; "
-                                 "lineedit-password-character: 42; } QLabel { color: white; }"));
+                                 "lineedit-password-character: 42; } QLabel, QCheckBox { color: white; } "
+                                 "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #808080; "
+                                 "background: black; } QCheckBox::indicator:checked { background: white; }"));
     const Controls controls = Build(*this, ConnectControls);
     Label3 = controls.Get<QLabel>("Label3");
     Nametxt = controls.Get<QLineEdit>("Nametxt");
@@ -97,11 +103,13 @@ frmCon::frmCon(const ConnectDialogContext& context, QWidget* parent)
     Porttxt = controls.Get<QLineEdit>("Porttxt");
     Label1 = controls.Get<QLabel>("Label1");
     ServerIPtxt = controls.Get<QLineEdit>("ServerIPtxt");
+    Securechk = controls.Get<QCheckBox>("Securechk");
     Command1 = controls.Get<QPushButton>("Command1");
     Command2 = controls.Get<QPushButton>("Command2");
     // The dialog judges the keys typed into its boxes and buttons before they do.
     for (QWidget* control : {static_cast<QWidget*>(Nametxt), static_cast<QWidget*>(Passwordtxt),
                              static_cast<QWidget*>(Porttxt), static_cast<QWidget*>(ServerIPtxt),
+                             static_cast<QWidget*>(Securechk),
                              static_cast<QWidget*>(Command3), static_cast<QWidget*>(Command1),
                              static_cast<QWidget*>(Command2)})
         control->installEventFilter(this);
@@ -132,6 +140,7 @@ void frmCon::FillFromSettings()
     Nametxt->setText(FromWire(settings->LoginName));
     Passwordtxt->setText(FromWire(settings->LoginPassword));
     Porttxt->setText(QString::number(settings->ServerPort));
+    Securechk->setChecked(settings->Secure != 0);
 }
 
 void frmCon::ReadFields()
@@ -141,6 +150,7 @@ void frmCon::ReadFields()
     settings.LoginPassword = ToWire(Passwordtxt->text());
     settings.ServerHost = ToWire(ServerIPtxt->text());
     settings.ServerPort = PortFromText(ToWire(Porttxt->text()));
+    settings.Secure = Securechk->isChecked() ? 1 : 0;
 }
 
 bool frmCon::Validate()
@@ -229,6 +239,7 @@ bool frmCon::eventFilter(QObject* watched, QEvent* event)
             ServerIPtxt->setText(QString::fromLatin1(LoopbackHostName));
             ServerIPtxt->show();
             Label1->show();
+            Securechk->show();
             return true;
         }
         return false;

@@ -1,6 +1,6 @@
 #pragma once
-// The connect dialog: name, password, port and (after Ctrl+I) the host, with Connect, New Character
-// and Cancel.
+// The connect dialog: name, password, port and (after Ctrl+I) the host and the choice of encryption,
+// with Connect, New Character and Cancel.
 #include "net/Protocol.h"
 
 #include <QPointer>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,7 @@ public:
     QLineEdit* Porttxt = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* ServerIPtxt = nullptr;
+    QCheckBox* Securechk = nullptr; // in the host area: encrypt the connection
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
 

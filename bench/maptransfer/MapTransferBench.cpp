@@ -3,7 +3,9 @@
 // handlers in a Qt event loop, in this process. The reference, in the same process against the same
 // server: a minimal C++ client on a blocking socket that reads each cell text and writes "RNT", nothing
 // else. Every map that ours stored is compared cell by cell with what was sent.
-// Prints `maptransfer: whole download ours X ms, minimal client Y ms, ratio X/Y`.
+// Prints `maptransfer: whole download ours X ms, minimal client Y ms, ratio X/Y`, then the same download
+// over TLS against plain TCP (TlsTransfer.cpp).
+#include "bench/maptransfer/TlsTransfer.h"
 #include "net/Dispatcher.h"
 #include "net/Protocol.h"
 #include "net/QtSocket.h"
@@ -431,5 +433,5 @@ int main(int argc, char** argv)
     std::printf("maptransfer: %d cells, every stored map checked cell by cell against what was sent\n", Cells);
     std::printf("maptransfer: whole download ours %.1f ms, minimal client %.1f ms, ratio %.2f\n", ours, minimal,
                 ours / minimal);
-    return 0;
+    return PrintTlsComparison(MakeMap().texts, 15) ? 0 : 1;
 }

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <random>
 
 #include "DevWorld.h"
 #include "QtPump.h"
+#include "devserver/Certificate.h"
 #include "devserver/Server.h"
+#include "shell/Ini.h"
 
 namespace veyra::devserver::test {
 namespace {
@@ -279,6 +283,68 @@ TEST_F(Program, RefusesBadArgumentsAndMissingData)
         if (c.code == 0)
             EXPECT_TRUE(p.readAllStandardOutput().contains("--data"));
     }
+}
+
+TEST_F(Program, TlsWithTheOperatorsCertificate)
+{
+    TempFolder folder;
+    WriteTestWorld(folder.Path());
+    std::string error;
+    const auto mine = MakeCertificate({}, error);
+    const auto other = MakeCertificate({}, error);
+    ASSERT_TRUE(mine && other) << error;
+    const std::string cert = folder.File("mine-cert.pem"), key = folder.File("mine-key.pem"),
+                      otherKey = folder.File("other-key.pem");
+    ASSERT_TRUE(veyra::WriteFileAtomically(cert, mine->certificate) && veyra::WriteFileAtomically(key, mine->key, true) &&
+                veyra::WriteFileAtomically(otherKey, other->key, true));
+    const QString data = QString::fromStdString(folder.Path());
+    const QString c = QString::fromStdString(cert), k = QString::fromStdString(key);
+    const struct {
+        QStringList args;
+        int code;
+        const char* says;
+    } refused[] = {
+        {{"--tls", "--tls-cert", c}, 2, "go together"},
+        {{"--tls-cert", c, "--tls-key", k}, 2, "go together"},
+        {{"--tls", "--tls-cert", c, "--tls-key", QString::fromStdString(otherKey)}, 1, "does not belong"},
+        {{"--tls", "--tls-cert", c, "--tls-key", data + "/missing.pem"}, 1, "cannot read"},
+    };
+    for (const auto& r : refused) {
+        QProcess p;
+        p.start(Binary(), QStringList{"--port", "0", "--data", data} + r.args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << r.args.join(' ').toStdString();
+        EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains(r.says)) << r.args.join(' ').toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File(CertificateFileName))) << "nothing made when files are given";
+
+    QProcess server;
+    server.start(Binary(), {"--port", "0", "--data", data, "--tls", "--tls-cert", c, "--tls-key", k});
+    ASSERT_TRUE(server.waitForStarted());
+    QString errors;
+    quint16 port = 0;
+    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+) \\(TLS\\)");
+    ASSERT_TRUE(PumpUntil([&] {
+        errors += QString::fromUtf8(server.readAllStandardError());
+        const auto match = listening.match(errors);
+        if (match.hasMatch())
+            port = static_cast<quint16>(match.captured(1).toUInt());
+        return port != 0;
+    })) << errors.toStdString();
+    const std::string fingerprint = CertificateFingerprint(mine->certificate).value_or("?");
+    EXPECT_TRUE(errors.contains(QString::fromStdString("fingerprint " + fingerprint))) << errors.toStdString();
+
+    QSslSocket client;
+    QSslConfiguration config = client.sslConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.setSslConfiguration(config);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(PumpUntil([&] { return client.isEncrypted(); })) << client.errorString().toStdString();
+    EXPECT_EQ(client.peerCertificate().digest(QCryptographicHash::Sha256).toHex().toStdString(), fingerprint);
+    client.abort();
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 0);
 }
 
 } // namespace

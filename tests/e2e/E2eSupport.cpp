@@ -317,6 +317,7 @@ void RecordingProxy::Run()
         partial.append(data, size);
         std::size_t end;
         std::lock_guard lock(mutex_);
+        bytes_[toServer ? 1 : 0].append(data, size);
         while ((end = partial.find(Terminator)) != std::string::npos) {
             messages_.push_back(WireMessage{p.connection, toServer, partial.substr(0, end), Clock::now()});
             partial.erase(0, end + 1);
@@ -419,6 +420,12 @@ std::vector<std::string> RecordingProxy::Received(int connection) const
     return out;
 }
 
+std::string RecordingProxy::Bytes(bool toServer) const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_[toServer ? 1 : 0];
+}
+
 std::optional<std::size_t> RecordingProxy::WaitFor(int connection, bool toServer,
                                                    const std::function<bool(const std::string&)>& test,
                                                    std::chrono::milliseconds wait, std::size_t from) const
@@ -444,17 +451,16 @@ std::optional<std::size_t> RecordingProxy::WaitFor(int connection, bool toServer
 // ---------------------------------------------------------------------------------------------------------
 // DemoServer
 
-DemoServer::DemoServer(const fs::path& scratch, int tickMs)
+DemoServer::DemoServer(const fs::path& scratch, int tickMs, const std::vector<std::string>& arguments)
 {
     data_ = scratch / "server";
     fs::create_directories(data_);
     fs::copy(BuildGameFolder() / "server", data_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // A copy made from a folder someone played in must not bring its players along.
     fs::remove(data_ / "Accounts.txt");
-    process_ = std::make_unique<ChildProcess>(
-        DevServerProgram(),
-        std::vector<std::string>{"--port", "0", "--data", data_.string(), "--tick", std::to_string(tickMs)}, scratch,
-        std::map<std::string, std::string>{});
+    std::vector<std::string> all{"--port", "0", "--data", data_.string(), "--tick", std::to_string(tickMs)};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    process_ = std::make_unique<ChildProcess>(DevServerProgram(), all, scratch, std::map<std::string, std::string>{});
     const auto line = process_->WaitForErrorLine("listening on 127.0.0.1:", Scaled(20s));
     if (!line)
         throw std::runtime_error("the demo server did not start");

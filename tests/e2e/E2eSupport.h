@@ -106,6 +106,8 @@ public:
     // The messages of one connection in one direction.
     std::vector<std::string> Sent(int connection) const;     // client to server
     std::vector<std::string> Received(int connection) const; // server to client
+    // Every byte of every connection in one direction, as it crossed.
+    std::string Bytes(bool toServer) const;
 
     // Waits until some message of that connection and direction satisfies the test; returns its index
     // in that direction's list.
@@ -124,13 +126,16 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<WireMessage> messages_;
+    std::string bytes_[2]; // to the client, to the server
     int connections_ = 0;
 };
 
 // The demo server on a copy of the build's server data (World.ini and the maps), on a free port.
 class DemoServer {
 public:
-    explicit DemoServer(const std::filesystem::path& scratch, int tickMs = 1000);
+    // arguments: more of the server's options ("--tls").
+    explicit DemoServer(const std::filesystem::path& scratch, int tickMs = 1000,
+                        const std::vector<std::string>& arguments = {});
     ~DemoServer();
 
     std::uint16_t Port() const { return port_; }

@@ -88,3 +88,38 @@ TEST(Settings, SoundAndMapIndexesBuildFoldersFromTheApplicationFolder)
     EXPECT_EQ(s.MapsFolder, "/opt/game/Maps/");
     EXPECT_EQ(s.LastMap, 12);
 }
+
+TEST(Settings, SecureAndTheFingerprintAreReadAndWrittenOnlyOnceChosen)
+{
+    struct Case {
+        const char* lines;
+        int secure;
+        const char* fingerprint;
+    } cases[] = {{"", 0, ""},
+                 {"Secure= 1\r\nServerFingerprint=AB01\r\n", 1, "AB01"},
+                 {"Secure= 0\r\n", 0, ""},
+                 {"Secure=7\r\n", 1, ""},
+                 {"Secure=yes\r\n", 0, ""}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFileAtomically(dir.File("Veyra.ini"), std::string("[INIT]\r\nPort= 7777\r\n") + c.lines));
+        Settings s;
+        ReadSettings(s, dir.File("Veyra.ini"));
+        EXPECT_EQ(s.Secure, c.secure) << c.lines;
+        EXPECT_EQ(s.ServerFingerprint, c.fingerprint) << c.lines;
+    }
+
+    // Turning encryption off later keeps the pinned fingerprint for the next time.
+    TempDir dir;
+    Settings s;
+    s.ServerPort = 7777;
+    s.Secure = 1;
+    s.ServerFingerprint = std::string(64, 'a');
+    SaveSettings(s, dir.File("Veyra.ini"));
+    s.Secure = 0;
+    SaveSettings(s, dir.File("Veyra.ini"));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(dir.File("Veyra.ini"), text));
+    EXPECT_EQ(text, "[INIT]\r\nName=\r\nPassword=\r\nPort= 7777\r\nNoMusic= 0\r\nNoSound= 0\r\nSecure= 0\r\n"
+                    "ServerFingerprint=" + std::string(64, 'a') + "\r\n");
+}

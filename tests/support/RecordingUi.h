@@ -39,6 +39,7 @@ public:
     void SetMotdText(const std::string& text) override { motdText = text; }
     void UnloadConnectDialog() override { events.emplace_back("UnloadConnectDialog"); }
     void UnloadNewCharDialog() override { events.emplace_back("UnloadNewCharDialog"); }
+    void ShowEncryption(const std::string& description) override { events.push_back("ShowEncryption " + description); }
     void ShowMainWindow() override { events.emplace_back("ShowMainWindow"); }
     void ShowMotdWindow() override { events.emplace_back("ShowMotdWindow"); }
     void ResetConnectPointers() override { events.emplace_back("ResetConnectPointers"); }

@@ -112,6 +112,12 @@ std::vector<std::string> TestServer::Received() const
     return received_;
 }
 
+std::string TestServer::ReceivedBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
 int TestServer::Connections() const
 {
     std::lock_guard lock(mutex_);
@@ -185,6 +191,7 @@ void TestServer::Run()
             continue;
         }
         partial_.append(buffer, static_cast<std::size_t>(n));
+        bytes_.append(buffer, static_cast<std::size_t>(n));
         std::size_t end;
         while ((end = partial_.find(Terminator)) != std::string::npos) {
             std::string message = partial_.substr(0, end);

@@ -36,6 +36,8 @@ public:
     void CloseClient();
 
     std::vector<std::string> Received() const;
+    // Every byte received from every client so far, as it came, terminators and unfinished messages too.
+    std::string ReceivedBytes() const;
     int Connections() const;
     bool ClientConnected() const;
 
@@ -60,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> received_;
     std::string partial_;
+    std::string bytes_;
     std::vector<std::pair<std::string, std::vector<std::string>>> rules_;
     int connections_ = 0;
     bool stopping_ = false;

@@ -11,6 +11,7 @@
 #include "TestServer.h"
 #include "UiTestSupport.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -67,25 +68,8 @@ private:
     std::vector<std::function<void()>> pending_;
 };
 
-// Records like the test double, and passes the pointer reset and the window change on to the dialog as
-// the real windows would.
-class DialogUi : public test::RecordingUi {
-public:
-    ConnectWindow* connect = nullptr;
-    void ResetConnectPointers() override
-    {
-        RecordingUi::ResetConnectPointers();
-        connect->ResetPointer();
-    }
-    void UnloadConnectDialog() override
-    {
-        RecordingUi::UnloadConnectDialog();
-        connect->Unload();
-    }
-};
-
 struct ConnectDialog : ::testing::Test {
-    DialogUi ui;
+    test::DialogUi ui;
     ProtocolState protocol;
     Connection connection;
     Settings settings;
@@ -149,6 +133,7 @@ TEST_F(ConnectDialog, ControlsAreWhereTheLayoutPutsThem)
         {"Porttxt", {108, 152, 157, 21}, "7777"},
         {"Label1", {10, 184, 50, 17}, "Host"},
         {"ServerIPtxt", {108, 180, 157, 21}, "localhost"},
+        {"Securechk", {108, 206, 157, 19}, "Encrypted (TLS)"},
         {"Command1", {8, 232, 129, 41}, "Connect"},
         {"Command2", {146, 232, 133, 41}, "Cancel"},
     });
@@ -161,6 +146,7 @@ TEST_F(ConnectDialog, ControlsAreWhereTheLayoutPutsThem)
     EXPECT_EQ(form->Passwordtxt->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(form->Label1->isVisible());
     EXPECT_FALSE(form->ServerIPtxt->isVisible());
+    EXPECT_FALSE(form->Securechk->isVisible());
 }
 
 TEST_F(ConnectDialog, ShowsTheSettingsWhenItComesUp)
@@ -195,6 +181,7 @@ TEST_F(ConnectDialog, KeyFiltersAndCtrlI)
     QTest::keyClick(form->Nametxt, Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(form->ServerIPtxt->isVisible());
     EXPECT_TRUE(form->Label1->isVisible());
+    EXPECT_TRUE(form->Securechk->isVisible());
     EXPECT_EQ(form->ServerIPtxt->text(), "localhost");
     EXPECT_EQ(form->Nametxt->text(), "Zed the Bold~") << "the key is used up";
 }

@@ -1,6 +1,10 @@
 #pragma once
-// Shared pieces of the window tests: a socket that records what is sent, and geometry checks.
+// Shared pieces of the window tests: a socket that records what is sent, the connect dialog's user
+// interface, and geometry checks.
 #include "net/Connection.h"
+#include "ui/frmCon.h"
+
+#include "RecordingUi.h"
 
 #include <QWidget>
 
@@ -23,6 +27,23 @@ public:
         EXPECT_EQ(message.back(), '\x01');
         message.pop_back();
         sent.push_back(message);
+    }
+};
+
+// Records like the test double, and passes the pointer reset and the window change on to the connect
+// dialog as the real windows would.
+class DialogUi : public RecordingUi {
+public:
+    ConnectWindow* connect = nullptr;
+    void ResetConnectPointers() override
+    {
+        RecordingUi::ResetConnectPointers();
+        connect->ResetPointer();
+    }
+    void UnloadConnectDialog() override
+    {
+        RecordingUi::UnloadConnectDialog();
+        connect->Unload();
     }
 };
 

@@ -2,13 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpSocket>
 
 namespace veyra::devserver {
 
-Server::Server(Game& game, LogFn log, QObject* parent) : QObject(parent), game_(game), log_(std::move(log))
+Server::Server(Game& game, LogFn log, QObject* parent)
+    : QObject(parent), game_(game), log_(std::move(log)), listener_(std::make_unique<QTcpServer>())
 {
-    connect(&listener_, &QTcpServer::newConnection, this, &Server::OnNewConnection);
+    connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, &Server::OnNewConnection);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
         game_.Tick();
@@ -25,9 +27,22 @@ Server::~Server()
     }
 }
 
+void Server::UseTls(const QSslConfiguration& configuration)
+{
+    auto tls = std::make_unique<QSslServer>();
+    tls->setSslConfiguration(configuration);
+    // A peer that does not finish its handshake (a plain client, for one) never reaches the game.
+    connect(tls.get(), &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError) {
+        log_("TLS handshake with " + socket->peerAddress().toString().toStdString() + ":" +
+             std::to_string(socket->peerPort()) + " failed: " + socket->errorString().toStdString());
+    });
+    connect(tls.get(), &QTcpServer::pendingConnectionAvailable, this, &Server::OnNewConnection);
+    listener_ = std::move(tls);
+}
+
 bool Server::Listen(quint16 port)
 {
-    if (!listener_.listen(QHostAddress::LocalHost, port))
+    if (!listener_->listen(QHostAddress::LocalHost, port))
         return false;
     tick_.start();
     return true;
@@ -35,7 +50,7 @@ bool Server::Listen(quint16 port)
 
 void Server::Close(int waitMilliseconds)
 {
-    listener_.close();
+    listener_->close();
     tick_.stop();
     Flush();
     QElapsedTimer clock;
@@ -54,7 +69,7 @@ void Server::Close(int waitMilliseconds)
 
 void Server::OnNewConnection()
 {
-    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+    while (QTcpSocket* socket = listener_->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString() + ":" + QString::number(socket->peerPort());
         if (connections_.size() >= MaxConnections) {
             log_("connection from " + peer.toStdString() + " refused: too many connections");

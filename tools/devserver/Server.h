@@ -5,10 +5,12 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <map>
+#include <memory>
 
 #include "devserver/Game.h"
 #include "devserver/Protocol.h"
 
+class QSslConfiguration;
 class QTcpSocket;
 
 namespace veyra::devserver {
@@ -23,10 +25,13 @@ public:
     Server(Game& game, LogFn log, QObject* parent = nullptr);
     ~Server() override;
 
+    // Before Listen: every connection is TLS with this certificate and key, and the game sees it only
+    // once its handshake has finished.
+    void UseTls(const QSslConfiguration& configuration);
     // Listens on 127.0.0.1; port 0 picks a free port.
     bool Listen(quint16 port);
-    quint16 Port() const { return listener_.serverPort(); }
-    QString ErrorText() const { return listener_.errorString(); }
+    quint16 Port() const { return listener_->serverPort(); }
+    QString ErrorText() const { return listener_->errorString(); }
     void SetTickInterval(int milliseconds) { tick_.setInterval(milliseconds); }
     // Sends what the game still has to say, waits up to the given time for it to leave and closes every
     // connection.
@@ -46,7 +51,7 @@ private:
 
     Game& game_;
     LogFn log_;
-    QTcpServer listener_;
+    std::unique_ptr<QTcpServer> listener_;
     QTimer tick_;
     std::map<ConnId, Connection> connections_;
     ConnId nextId_ = 1; // 0 is never a connection

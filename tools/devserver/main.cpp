@@ -2,13 +2,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "devserver/Accounts.h"
+#include "devserver/Certificate.h"
 #include "devserver/Game.h"
 #include "devserver/Server.h"
 #include "devserver/WorldData.h"
@@ -25,6 +29,26 @@ void RequestStop(int)
 void LogLine(const std::string& text)
 {
     std::cerr << "veyra-devserver: " << text << std::endl;
+}
+
+// The server side of TLS from the PEM pair: the certificate chain as given, the key of whichever kind it is.
+std::optional<QSslConfiguration> TlsConfiguration(const veyra::devserver::CertificateAndKey& pair)
+{
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(QByteArray::fromStdString(pair.certificate));
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
+        key = QSslKey(QByteArray::fromStdString(pair.key), algorithm);
+        if (!key.isNull())
+            break;
+    }
+    if (chain.isEmpty() || key.isNull())
+        return std::nullopt;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone); // clients prove who they are by their login
+    return config;
 }
 
 } // namespace
@@ -48,6 +72,13 @@ int main(int argc, char** argv)
     QCommandLineOption tickOption("tick", "Milliseconds between world updates (default 1000).", "ms", "1000");
     QCommandLineOption updateUrlOption("update-url", "Tell every player after login to run the updater with this address.", "url");
     QCommandLineOption updateNoticeOption("update-notice", "The notice that goes with --update-url.", "text");
+    QCommandLineOption tlsOption("tls", "Serve TLS only. Without --tls-cert and --tls-key, a self-signed certificate is "
+                                        "made in the data folder on first start. Prints the certificate's fingerprint.");
+    QCommandLineOption tlsCertOption("tls-cert", "PEM certificate (the server's first, then its chain) for --tls.", "file");
+    QCommandLineOption tlsKeyOption("tls-key", "PEM private key of --tls-cert, without a pass phrase.", "file");
+    parser.addOption(tlsOption);
+    parser.addOption(tlsCertOption);
+    parser.addOption(tlsKeyOption);
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(tickOption);
@@ -65,6 +96,11 @@ int main(int argc, char** argv)
     const int tick = parser.value(tickOption).toInt(&tickOk);
     if (!portOk || port > 65535 || !tickOk || tick < 10) {
         std::fprintf(stderr, "veyra-devserver: bad --port or --tick value\n%s", qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(tlsCertOption) != parser.isSet(tlsKeyOption) ||
+        (parser.isSet(tlsCertOption) && !parser.isSet(tlsOption))) {
+        std::fprintf(stderr, "veyra-devserver: --tls-cert and --tls-key go together, with --tls\n");
         return 2;
     }
     const std::string folder = QDir::cleanPath(parser.value(dataOption)).toStdString();
@@ -90,12 +126,24 @@ int main(int argc, char** argv)
     veyra::devserver::Game game(std::move(*world), accounts, veyra::DefaultRandomSource(), LogLine, options);
     veyra::devserver::Server server(game, LogLine);
     server.SetTickInterval(tick);
+    if (parser.isSet(tlsOption)) {
+        const auto pair = veyra::devserver::LoadServerCertificate(folder, parser.value(tlsCertOption).toStdString(),
+                                                                  parser.value(tlsKeyOption).toStdString(), LogLine, error);
+        const auto config = pair ? TlsConfiguration(*pair) : std::nullopt;
+        if (!config) {
+            LogLine("cannot start TLS: " + (pair ? std::string("Qt cannot use the certificate or key") : error));
+            return 1;
+        }
+        server.UseTls(*config);
+        LogLine("TLS certificate SHA-256 fingerprint " +
+                veyra::devserver::CertificateFingerprint(pair->certificate).value_or("(unknown)"));
+    }
     if (!server.Listen(static_cast<quint16>(port))) {
         LogLine("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + server.ErrorText().toStdString());
         return 1;
     }
-    LogLine("listening on 127.0.0.1:" + std::to_string(server.Port()) + " with " + std::to_string(mapCount) +
-            " maps and " + std::to_string(accounts.All().size()) + " accounts from " + folder);
+    LogLine("listening on 127.0.0.1:" + std::to_string(server.Port()) + (parser.isSet(tlsOption) ? " (TLS)" : "") +
+            " with " + std::to_string(mapCount) + " maps and " + std::to_string(accounts.All().size()) + " accounts from " + folder);
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
