@@ -1,5 +1,6 @@
 #include "net/Framing.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -83,10 +84,19 @@ CharacterBitsKernel WidestKernel()
     return CharacterBitsWords;
 }
 
-// The portable kernel until start-up has looked at the processor, so that nothing run before that finds
-// no kernel.
-CharacterBitsKernel ActiveKernel = CharacterBitsWords;
-[[maybe_unused]] const bool KernelChosen = (ActiveKernel = WidestKernel(), true);
+std::uint64_t ChooseKernel(const char* text, std::size_t size, char c);
+
+// Starts as the chooser, which looks at the processor on the first call and puts the widest kernel in its
+// place: the pointer is constant-initialised, so no start-up code has to run first, and every later call
+// costs one load. A relaxed atomic, as two threads may choose at once (they choose the same).
+std::atomic<CharacterBitsKernel> ActiveKernel{ChooseKernel};
+
+std::uint64_t ChooseKernel(const char* text, std::size_t size, char c)
+{
+    const CharacterBitsKernel kernel = WidestKernel();
+    ActiveKernel.store(kernel, std::memory_order_relaxed);
+    return kernel(text, size, c);
+}
 
 // Keeps an unterminated tail for the next arrival, or starts discarding when it has grown too long.
 void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
@@ -106,7 +116,7 @@ void KeepTail(ReceiveBuffer& buffer, std::string_view tail)
 
 std::uint64_t CharacterBits(std::string_view text, char c)
 {
-    return ActiveKernel(text.data(), WindowOf(text), c);
+    return ActiveKernel.load(std::memory_order_relaxed)(text.data(), WindowOf(text), c);
 }
 
 namespace framing_detail {

@@ -3,6 +3,7 @@
 // swallow it (an application-wide event filter limited to the main window), keeps the movement keys away
 // from the lists, sends typing to the chat line, turns key releases into commands and a left click on
 // the map view into the cell click.
+#include "input/KeyRules.h"
 #include "ui/PlayerUi.h"
 #include "world/Movement.h"
 

@@ -31,8 +31,11 @@ inline Heading HeadingToward(WorldPos from, WorldPos to)
     return BySigns[dx + 1][dy + 1];
 }
 
-// Top-left of a cell's 50 x 50 box in the back buffer, for view column c and view row r.
-inline constexpr int PixelX(int viewColumn) { return 50 * viewColumn; }
-inline constexpr int PixelY(int viewColumn, int viewRow) { return 50 * viewRow - ((viewColumn & 1) != 0 ? 25 : 0); }
+// Top-left of a cell's box in the back buffer, for view column c and view row r.
+inline constexpr int PixelX(int viewColumn) { return CellSize * viewColumn; }
+inline constexpr int PixelY(int viewColumn, int viewRow)
+{
+    return CellSize * viewRow - ((viewColumn & 1) != 0 ? HalfCell : 0);
+}
 
 } // namespace veyra

@@ -51,9 +51,9 @@ bool PrepareFrame(const GrhTable& table, GrhAnim& anim, bool centre, bool animat
     if (centre) {
         // The products are taken in single precision, as the tile sizes are stored, before flooring.
         if (entry->TileWidth != 1.0f)
-            x = x - static_cast<int>(std::floor(entry->TileWidth * 25.0f)) + 25;
+            x = x - static_cast<int>(std::floor(entry->TileWidth * static_cast<float>(HalfCell))) + HalfCell;
         if (entry->TileHeight != 1.0f)
-            y = y - static_cast<int>(std::floor(entry->TileHeight * 50.0f)) + 50;
+            y = y - static_cast<int>(std::floor(entry->TileHeight * static_cast<float>(CellSize))) + CellSize;
     }
     return true;
 }
@@ -127,8 +127,8 @@ void LoadRecolourTable(Graphics& graphics, const GrhTable& table)
 GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& appFolder)
 {
     graphics.RecolourNext = 1;
-    world.WalkStepX = 10;
-    world.WalkStepY = 5;
+    world.WalkStepX = NormalWalkStepX;
+    world.WalkStepY = NormalWalkStepY;
     world.Bodies.SetFile(appFolder + "Body.dat");
     graphics.Started = true;
 

@@ -89,8 +89,8 @@ bool ReadRecord(Reader& in, const GrhTable& table, int grh, GrhEntry& e)
     e.SrcY = *srcY;
     e.PixelWidth = *width;
     e.PixelHeight = *height;
-    e.TileWidth = static_cast<float>(static_cast<double>(e.PixelWidth) / 50.0);
-    e.TileHeight = static_cast<float>(static_cast<double>(e.PixelHeight) / 50.0);
+    e.TileWidth = static_cast<float>(static_cast<double>(e.PixelWidth) / CellSize);
+    e.TileHeight = static_cast<float>(static_cast<double>(e.PixelHeight) / CellSize);
     e.Frames[0] = static_cast<std::int16_t>(grh);
     return true;
 }

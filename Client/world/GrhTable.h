@@ -18,7 +18,7 @@ struct GrhEntry {
     std::int16_t PixelWidth = 0;
     std::int16_t PixelHeight = 0;
     std::int16_t FileNum = 0; // the sheet "Grh<FileNum>.bmp"; 0 for an animation
-    float TileWidth = 0;      // PixelWidth / 50
+    float TileWidth = 0;      // PixelWidth / CellSize
     float TileHeight = 0;
     std::int16_t NumFrames = 0; // 0: undefined, 1: still, 2..16: animation
     std::int16_t Speed = 0;     // draws per frame of an animation

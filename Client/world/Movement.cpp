@@ -21,12 +21,12 @@ struct StepShape {
 
 constexpr std::array<StepShape, 8> StepShapes{{
     {},                               // no heading
-    {true, false, 0, -50, true},      // north
-    {true, true, 50, -25, false},     // north-east
-    {true, true, 50, 25, false},      // south-east
-    {true, false, 0, 50, true},       // south
-    {true, true, -50, 25, false},     // south-west
-    {true, true, -50, -25, false},    // north-west
+    {true, false, 0, -CellSize, true},          // north
+    {true, true, CellSize, -HalfCell, false},   // north-east
+    {true, true, CellSize, HalfCell, false},    // south-east
+    {true, false, 0, CellSize, true},           // south
+    {true, true, -CellSize, HalfCell, false},   // south-west
+    {true, true, -CellSize, -HalfCell, false},  // north-west
     {},
 }};
 
@@ -112,25 +112,25 @@ void ScrollView(World& world, Heading heading)
     const int y = world.UserY + d.Dy;
     if (x < LegalMinX || x > LegalMaxX || y < LegalMinY || y > LegalMaxY)
         return;
-    world.ViewOffsetX = static_cast<std::int16_t>(50 * d.Dx);
+    world.ViewOffsetX = static_cast<std::int16_t>(CellSize * d.Dx);
     world.ViewSpeedX = world.WalkStepX;
     switch (heading) {
     case HeadingNorth:
-        world.ViewOffsetY = -50;
+        world.ViewOffsetY = -CellSize;
         world.ViewSpeedY = world.WalkStepX;
         break;
     case HeadingNorthEast:
     case HeadingNorthWest:
-        world.ViewOffsetY = -25;
+        world.ViewOffsetY = -HalfCell;
         world.ViewSpeedY = world.WalkStepY;
         break;
     case HeadingSouthEast:
     case HeadingSouthWest:
-        world.ViewOffsetY = 25;
+        world.ViewOffsetY = HalfCell;
         world.ViewSpeedY = world.WalkStepY;
         break;
     default:
-        world.ViewOffsetY = 50;
+        world.ViewOffsetY = CellSize;
         world.ViewSpeedY = world.WalkStepX;
         break;
     }

@@ -233,13 +233,9 @@ void RenderFrame(World& world, Graphics& graphics)
     PresentView(world, graphics);
     if (world.FramesThisSecond < INT16_MAX)
         ++world.FramesThisSecond;
-    if (world.FramesPerSecond >= 15) {
-        world.WalkStepX = 10;
-        world.WalkStepY = 5;
-    } else {
-        world.WalkStepX = 20;
-        world.WalkStepY = 10;
-    }
+    const bool slow = world.FramesPerSecond < SlowFramesPerSecond;
+    world.WalkStepX = slow ? SlowWalkStepX : NormalWalkStepX;
+    world.WalkStepY = slow ? SlowWalkStepY : NormalWalkStepY;
 }
 
 void CountFramesPerSecond(World& world)

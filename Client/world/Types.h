@@ -19,6 +19,19 @@ inline constexpr int LegalMaxX = 45;
 inline constexpr int LegalMinY = 4;
 inline constexpr int LegalMaxY = 47;
 
+// Every cell is drawn in a CellSize x CellSize box; odd columns sit HalfCell higher than even ones.
+inline constexpr int CellSize = 50;
+inline constexpr int HalfCell = CellSize / 2;
+
+// Pixels a step slides per frame: across, and up or down on a diagonal (a straight step slides up or down
+// at the across speed). Below SlowFramesPerSecond the steps go twice as far per frame, so that a walk
+// takes the same time.
+inline constexpr std::uint8_t NormalWalkStepX = 10;
+inline constexpr std::uint8_t NormalWalkStepY = 5;
+inline constexpr std::uint8_t SlowWalkStepX = 2 * NormalWalkStepX;
+inline constexpr std::uint8_t SlowWalkStepY = 2 * NormalWalkStepY;
+inline constexpr int SlowFramesPerSecond = 15;
+
 inline constexpr int ViewWidth = 550;
 inline constexpr int ViewHeight = 350;
 inline constexpr int BackBufferWidth = 950;

@@ -57,8 +57,8 @@ struct World {
     std::int16_t ViewSpeedX = 0;
     std::int16_t ViewSpeedY = 0;
     // Pixels per frame of new steps: doubled below 15 frames per second.
-    std::uint8_t WalkStepX = 10;
-    std::uint8_t WalkStepY = 5;
+    std::uint8_t WalkStepX = NormalWalkStepX;
+    std::uint8_t WalkStepY = NormalWalkStepY;
     std::int16_t FramesThisSecond = 0;
     std::int16_t FramesPerSecond = 0;
 

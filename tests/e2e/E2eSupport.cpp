@@ -503,17 +503,25 @@ GameFolder::GameFolder(const fs::path& folder, std::uint16_t port, const std::st
     map << "[INIT]\r\nPath=\\Maps\\\r\nLastMap= 0\r\n";
 }
 
-std::string GameFolder::IniValue(const std::string& file, const std::string& key) const
+std::string IniValue(const fs::path& file, const std::string& section, const std::string& key)
 {
-    std::istringstream in(ReadFileBytes(path_ / file));
+    std::istringstream in(ReadFileBytes(file));
     std::string line;
+    bool inSection = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.rfind(key + "=", 0) == 0)
+        if (!line.empty() && line.front() == '[')
+            inSection = line == "[" + section + "]";
+        else if (inSection && line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
     }
     return "<missing>";
+}
+
+std::string GameFolder::IniValue(const std::string& file, const std::string& key) const
+{
+    return veyra::e2e::IniValue(path_ / file, "INIT", key);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -151,6 +151,10 @@ private:
     std::uint16_t port_ = 0;
 };
 
+// The value of a key in one section of an INI file exactly as written after the "=" (blanks kept, since
+// the client's own files are checked to the character), or "<missing>".
+std::string IniValue(const std::filesystem::path& file, const std::string& section, const std::string& key);
+
 // A copy of the game folder (binary, data, no server data) with its own Veyra.ini, plus the harness
 // program beside the client so that it starts from the same folder.
 class GameFolder {
@@ -159,6 +163,7 @@ public:
     GameFolder(const std::filesystem::path& folder, std::uint16_t port, const std::string& name = "");
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path MapFile(int map) const { return path_ / "Maps" / ("Map" + std::to_string(map) + ".map"); }
+    // A key of the [INIT] section of one of the folder's files.
     std::string IniValue(const std::string& file, const std::string& key) const;
 
 private:

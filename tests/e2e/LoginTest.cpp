@@ -12,36 +12,13 @@
 using namespace veyra::e2e;
 namespace fs = std::filesystem;
 
-namespace {
-
-// The value of a key in one section of the server's World.ini.
-std::string WorldValue(const fs::path& data, const std::string& section, const std::string& key)
-{
-    const std::string text = ReadFileBytes(data / "World.ini");
-    const std::string header = "[" + section + "]";
-    std::size_t at = text.find(header);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t end = text.find("\n[", at);
-    const std::string body = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    const std::size_t k = body.find("\n" + key + "=");
-    if (k == std::string::npos)
-        return "";
-    std::string value = body.substr(k + key.size() + 2, body.find('\n', k + 1) - (k + key.size() + 2));
-    if (!value.empty() && value.back() == '\r')
-        value.pop_back();
-    return value;
-}
-
-} // namespace
-
 TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
 {
     ScratchFolder scratch;
     DemoServer server(scratch.Path());
     RecordingProxy proxy(server.Port());
     GameFolder game(scratch.Path() / "game", proxy.Port());
-    const std::string map1Name = WorldValue(server.DataFolder(), "MAP1", "Name");
+    const std::string map1Name = IniValue(server.DataFolder() / "World.ini", "MAP1", "Name");
     ASSERT_FALSE(map1Name.empty());
 
     {

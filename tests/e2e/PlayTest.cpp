@@ -12,23 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string IniKey(const fs::path& file, const std::string& section, const std::string& key)
-{
-    const std::string text = ReadFileBytes(file);
-    const std::size_t at = text.find("[" + section + "]");
-    if (at == std::string::npos)
-        return "";
-    const std::size_t k = text.find("\n" + key + "=", at);
-    const std::size_t next = text.find("\n[", at + 1);
-    if (k == std::string::npos || (next != std::string::npos && k > next))
-        return "";
-    const std::size_t begin = k + key.size() + 2;
-    std::string value = text.substr(begin, text.find('\n', begin) - begin);
-    if (!value.empty() && value.back() == '\r')
-        value.pop_back();
-    return value;
-}
-
 class Session : public ::testing::Test {
 protected:
     void SetUp() override
@@ -160,7 +143,7 @@ TEST_F(Session, TypedCommandsMenusAndTheLocalFrameCount)
 TEST_F(Session, WalksThroughThePassageAndDownloadsTheNextMap)
 {
     const fs::path world = server->DataFolder() / "World.ini";
-    const auto exit = Fields(IniKey(world, "MAP1", "Exit1"));
+    const auto exit = Fields(IniValue(world, "MAP1", "Exit1"));
     ASSERT_EQ(exit.size(), 5u);
     const Cell passage{std::stoi(exit[0]), std::stoi(exit[1])};
     const std::string toMap = exit[2];
@@ -173,7 +156,7 @@ TEST_F(Session, WalksThroughThePassageAndDownloadsTheNextMap)
     ASSERT_TRUE(proxy->WaitFor(1, true, [&](const std::string& m) { return m == "RMU" + toMap; }, 10s));
     const std::size_t dlms = CountPrefix(proxy->Sent(1), "DLM");
     ASSERT_TRUE(WaitUntil([&] { return CountPrefix(proxy->Sent(1), "DLM") >= 2; }, Scaled(30s))) << dlms;
-    const std::string mapName = IniKey(world, "MAP" + toMap, "Name");
+    const std::string mapName = IniValue(world, "MAP" + toMap, "Name");
     EXPECT_TRUE(player->WaitFor("text FrmMain/MapLbl", [&](const std::string& t) { return t == mapName; }, 10s));
     EXPECT_EQ(ReadFileBytes(game->MapFile(std::stoi(toMap))),
               ReadFileBytes(server->DataFolder() / ("Maps/Map" + toMap + ".map")));
@@ -220,9 +203,9 @@ TEST_F(Session, ClicksOnTheMerchantAndBuys)
 {
     // The merchant of map 1: walk within reach and click on the merchant's cell.
     const fs::path world = server->DataFolder() / "World.ini";
-    ASSERT_EQ(IniKey(world, "MERCHANT1", "Map"), "1");
-    const Cell merchant{std::stoi(IniKey(world, "MERCHANT1", "X")), std::stoi(IniKey(world, "MERCHANT1", "Y"))};
-    const std::string merchantName = IniKey(world, "MERCHANT1", "Name");
+    ASSERT_EQ(IniValue(world, "MERCHANT1", "Map"), "1");
+    const Cell merchant{std::stoi(IniValue(world, "MERCHANT1", "X")), std::stoi(IniValue(world, "MERCHANT1", "Y"))};
+    const std::string merchantName = IniValue(world, "MERCHANT1", "Name");
     const auto near = WalkTo(merchant, true);
     ASSERT_TRUE(near) << "could not walk to the merchant";
     const auto [px, py] = ViewPixelOf(*near, merchant);

@@ -67,21 +67,6 @@ TEST_F(Movement, HoldingPageUpStepsOncePerFiveFrames)
     EXPECT_EQ(w.Grid(20, 20).CharIndex, 0);
 }
 
-TEST_F(Movement, TwoHeldKeysStepTwiceInOnePoll)
-{
-    MoveKeyState keys;
-    keys.Held[0] = true; // Home
-    keys.Held[1] = true; // Page Up
-    const StepsTaken steps = PollMoveKeys(w, keys, countdown);
-    ASSERT_EQ(steps.Count, 2);
-    EXPECT_EQ(steps.Headings[0], 1);
-    EXPECT_EQ(steps.Headings[1], 2);
-    // North to (20, 19), then north-east from the even column: (21, 19).
-    EXPECT_EQ(w.UserX, 21);
-    EXPECT_EQ(w.UserY, 19);
-    EXPECT_EQ(w.Chars[1].Heading, 2);
-}
-
 TEST_F(Movement, BlockedOccupiedAndOutOfBandTargetsGiveNoStep)
 {
     const struct {
@@ -252,21 +237,6 @@ TEST_F(Movement, ServerMovesHeadByTheSignsAndIgnoreCellsThatCannotBeEntered)
     MoveCharTo(w, 6, 30, 30);
     EXPECT_EQ(w.Chars[6].Pos, (WorldPos{30, 30}));
     EXPECT_EQ(w.Chars[6].Heading, 3);
-}
-
-TEST(HeadingToward, EverySignPairOfTheDifferences)
-{
-    const WorldPos from{20, 20};
-    const struct {
-        WorldPos to;
-        Heading heading;
-    } cases[] = {
-        {{20, 19}, HeadingNorth},     {{20, 25}, HeadingSouth},     {{20, 20}, 0},
-        {{21, 19}, HeadingNorthEast}, {{30, 20}, HeadingNorthEast}, {{21, 21}, HeadingSouthEast},
-        {{19, 18}, HeadingNorthWest}, {{10, 20}, HeadingNorthWest}, {{19, 40}, HeadingSouthWest},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HeadingToward(from, c.to), c.heading) << c.to.X << "," << c.to.Y;
 }
 
 TEST_F(Movement, BadIndexesAndHeadingsMoveNothing)

@@ -64,6 +64,8 @@ TEST(HexGeometry, HeadingTowardUsesOnlyTheSigns)
         {{10, 10}, {11, 9}, 2},  {{10, 10}, {11, 10}, 2}, {{10, 10}, {9, 10}, 6},  {{10, 10}, {10, 10}, 0},
         {{10, 10}, {9, 9}, 6},   {{10, 10}, {9, 11}, 5},  {{10, 10}, {11, 11}, 3}, {{10, 10}, {10, 11}, 4},
         {{10, 10}, {10, 9}, 1},  {{10, 10}, {30, 40}, 3}, {{11, 10}, {12, 10}, 2},
+        // Far targets: only the signs count, however long the way.
+        {{20, 20}, {20, 25}, 4}, {{20, 20}, {30, 20}, 2}, {{20, 20}, {10, 20}, 6}, {{20, 20}, {19, 40}, 5},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HeadingToward(c.from, c.to), c.heading) << c.to.X << "," << c.to.Y;

@@ -12,7 +12,7 @@
 namespace veyra {
 namespace {
 
-constexpr int Home = 36, PageUp = 33, End = 35;
+constexpr int Home = 36, PageUp = 33, PageDown = 34, End = 35, Delete = 46;
 
 // The client's loop with its world hooks, as start-up wires them, drawing into surfaces nobody shows.
 class WiredHost : public LoopHost {
@@ -35,13 +35,14 @@ private:
     Client& client_;
 };
 
-struct WorldMsgMoveLoop : ::testing::Test {
+// A client in the game whose user (character 7) stands at (20, 20), sending into a recorder.
+struct WiredClient {
     test::SentMessages sent;
     std::unique_ptr<Client> client = std::make_unique<Client>();
     World& world = *client->world;
     WiredHost host{*client};
 
-    void SetUp() override
+    WiredClient()
     {
         client->connection.Socket = &sent;
         client->InGame = true;
@@ -51,24 +52,41 @@ struct WorldMsgMoveLoop : ::testing::Test {
         world.UserY = 20;
         world.FramesPerSecond = 60; // normal steps: 5 frames each
     }
-    void TearDown() override { client->connection.Socket = nullptr; }
+    ~WiredClient() { client->connection.Socket = nullptr; }
 };
 
-TEST_F(WorldMsgMoveLoop, TwoHeldKeysStepTwiceInOnePoll)
-{
-    SetMoveKeyHeld(client->moveKeys, Home, true);
-    SetMoveKeyHeld(client->moveKeys, PageUp, true);
-    PollMoveKeysAndSend(*client);
-    EXPECT_EQ(sent.messages, (std::vector<std::string>{"MOV1", "MOV2"}));
-    // North to (20, 19), then north-east from an even column: (21, 19).
-    EXPECT_EQ(world.Chars[7].Pos, (WorldPos{21, 19}));
-    EXPECT_EQ(world.UserX, 21);
-    EXPECT_EQ(world.UserY, 19);
-    EXPECT_EQ(client->PositionRequestCountdown, 10);
+struct WorldMsgMoveLoop : ::testing::Test, WiredClient {};
 
-    // The view still glides after the step: the next poll takes none.
-    PollMoveKeysAndSend(*client);
-    EXPECT_EQ(sent.messages.size(), 2u);
+TEST(WorldMsgMoveKeys, TwoHeldKeysStepTwiceInOnePoll)
+{
+    // The keys are polled in heading order; the second step starts from the cell the first reached.
+    const struct {
+        int first, second;
+        std::vector<std::string> sent;
+        WorldPos at;
+        Heading heading;
+    } cases[] = {
+        // North to (20, 19), then north-east from an even column: (21, 19).
+        {Home, PageUp, {"MOV1", "MOV2"}, {21, 19}, HeadingNorthEast},
+        // South-east from an even column to (21, 21), then south-west from an odd one: (20, 21).
+        {Delete, PageDown, {"MOV3", "MOV5"}, {20, 21}, HeadingSouthWest},
+    };
+    for (const auto& c : cases) {
+        WiredClient f;
+        SetMoveKeyHeld(f.client->moveKeys, c.first, true);
+        SetMoveKeyHeld(f.client->moveKeys, c.second, true);
+        PollMoveKeysAndSend(*f.client);
+        EXPECT_EQ(f.sent.messages, c.sent);
+        EXPECT_EQ(f.world.Chars[7].Pos, c.at);
+        EXPECT_EQ(f.world.Chars[7].Heading, c.heading);
+        EXPECT_EQ(f.world.UserX, c.at.X);
+        EXPECT_EQ(f.world.UserY, c.at.Y);
+        EXPECT_EQ(f.client->PositionRequestCountdown, 10);
+
+        // The view still glides after the step: the next poll takes none.
+        PollMoveKeysAndSend(*f.client);
+        EXPECT_EQ(f.sent.messages.size(), 2u);
+    }
 }
 
 TEST_F(WorldMsgMoveLoop, RefusedStepsSendNothing)

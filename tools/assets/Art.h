@@ -4,6 +4,7 @@
 // transparent black nor one of the exact ramp shades that recolouring looks for.
 #include "GrhIndex.h"
 #include "Rng.h"
+#include "world/Types.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace veyra::assets {
-
-inline constexpr int CellSize = 50;
 
 // A picture of the given size, all black (transparent).
 QImage Canvas(int width, int height);

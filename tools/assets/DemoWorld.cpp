@@ -2,6 +2,7 @@
 
 #include "GrhNumbers.h"
 #include "Rng.h"
+#include "world/Types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,8 @@ int HexDistance(int x1, int y1, int x2, int y2)
     return (std::abs(dq) + std::abs(dr) + std::abs(dq + dr)) / 2;
 }
 
-// Top of a cell's 50 x 50 box on the screen, up to a constant that is the same for every cell.
-int BoxTop(int x, int y) { return 50 * y - (IsOdd(x) ? 25 : 0); }
+// Top of a cell's box on the screen, up to a constant that is the same for every cell.
+int BoxTop(int x, int y) { return CellSize * y - (IsOdd(x) ? HalfCell : 0); }
 
 struct MapPainter {
     GameMap& map;
@@ -71,7 +72,7 @@ struct MapPainter {
             for (int x = ax - 3; x <= ax + 3; ++x) {
                 if (!OnMap(x, y))
                     continue;
-                const int cx = 50 * (x - ax) + 25, cy = BoxTop(x, y) - BoxTop(ax, ay) + 25;
+                const int cx = CellSize * (x - ax) + HalfCell, cy = BoxTop(x, y) - BoxTop(ax, ay) + HalfCell;
                 if (cx >= left && cx <= right && cy >= top && cy <= bottom)
                     C(x, y).Blocked = 1;
             }
@@ -93,7 +94,6 @@ struct MapPainter {
             MapFileCell& c = C(x, y);
             const Ground g = G(x, y);
             const int variant = HashUnit(x, y, seed ^ 0x7E11) < 0.5 ? 0 : GroundVariants(g) - 1;
-            map.Variants[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))] = static_cast<unsigned char>(variant);
             c.Layers[0] = static_cast<std::int16_t>(GroundGrh(g, variant));
             c.Layers[1] = static_cast<std::int16_t>(OutlineGrh(g));
             if (g == Ground::Water)

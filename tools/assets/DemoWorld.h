@@ -38,10 +38,8 @@ struct GameMap {
     std::vector<Exit> Exits;
     // What the cells are made of, for the border tiles; not part of the map file.
     std::vector<Ground> Grounds = std::vector<Ground>(MapWidth * MapHeight, Ground::Grass);
-    std::vector<unsigned char> Variants = std::vector<unsigned char>(MapWidth * MapHeight, 0);
 
     Ground GroundAt(int x, int y) const { return Grounds[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
-    int VariantAt(int x, int y) const { return Variants[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
     MapFileCell& At(int x, int y) { return Cells[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
     const MapFileCell& At(int x, int y) const { return Cells[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))]; }
 };

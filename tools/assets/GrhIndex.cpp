@@ -1,6 +1,5 @@
 #include "GrhIndex.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <algorithm>
@@ -159,15 +158,6 @@ std::string BmpBytes(const QImage& image)
         out.append(static_cast<std::size_t>(rowBytes - w * 3), '\0');
     }
     return out;
-}
-
-std::string PngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace veyra::assets

@@ -48,8 +48,6 @@ public:
     void SetSheetWidth(int file, int width);
 
     bool Has(int number) const { return stills_.count(number) != 0 || anims_.count(number) != 0; }
-    const std::map<int, StillGrh>& Stills() const { return stills_; }
-    const std::map<int, AnimGrh>& Anims() const { return anims_; }
     int LastGrh() const;
     int LastFile() const;
 
@@ -67,7 +65,5 @@ private:
 
 // A 24-bit Windows BMP of the image.
 std::string BmpBytes(const QImage& image);
-// A PNG of the image (previews only).
-std::string PngBytes(const QImage& image);
 
 } // namespace veyra::assets

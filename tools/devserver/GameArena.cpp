@@ -1,0 +1,98 @@
+// The arena: the list of players to challenge, challenges and duels.
+#include "devserver/Game.h"
+#include "devserver/GameText.h"
+
+#include <algorithm>
+
+namespace veyra::devserver {
+
+void Game::OpenArena(Session& s)
+{
+    if (s.phase != Phase::InWorld)
+        return;
+    if (world_.arenaMap == 0) {
+        Notice(s, "There is no arena in this world.");
+        return;
+    }
+    if (chars_.at(s.charIndex).map != world_.arenaMap) {
+        Notice(s, "Go to the arena (" + world_.Map(world_.arenaMap)->name + ") to challenge someone.");
+        return;
+    }
+    s.arenaList.clear();
+    Send(s, "LAS");
+    for (const auto& [conn, other] : sessions_) {
+        if (conn == s.conn || other.phase != Phase::InWorld || chars_.at(other.charIndex).map != world_.arenaMap)
+            continue;
+        s.arenaList.push_back(other.acc.name);
+        Send(s, "SAS" + other.acc.name);
+    }
+    if (s.arenaList.empty())
+        Notice(s, "Nobody else is in the arena yet.");
+}
+
+void Game::OnChallenge(Session& s, std::string_view body)
+{
+    const auto pos = ReadInteger(body);
+    if (s.phase != Phase::InWorld || !pos || *pos < 1 || static_cast<std::size_t>(*pos) > s.arenaList.size())
+        return;
+    const std::string name = s.arenaList[static_cast<std::size_t>(*pos - 1)];
+    Session* other = SessionByName(name);
+    if (!other || other->phase != Phase::InWorld || chars_.at(other->charIndex).map != world_.arenaMap ||
+        chars_.at(s.charIndex).map != world_.arenaMap) {
+        Notice(s, name + " is no longer in the arena.");
+        return;
+    }
+    Notice(s, "You challenge " + name + " to a duel. Face them and attack!", DuelColour.r, DuelColour.g, DuelColour.b,
+           true);
+    Notice(*other, s.acc.name + " challenges you to a duel!", DuelColour.r, DuelColour.g, DuelColour.b, true);
+}
+
+void Game::OnAttack(Session& s, std::string_view)
+{
+    if (s.phase != Phase::InWorld || s.sitting)
+        return;
+    Character& c = chars_.at(s.charIndex);
+    const bool armed = std::any_of(s.acc.inventory.begin(), s.acc.inventory.end(), [&](const InventoryItem& i) {
+        return i.equipped && world_.Object(i.obj)->kind == 1;
+    });
+    ToMapViewers(c.map, "SCA" + N(c.index) + "," + (armed ? "4" : "5"));
+    const Cell front = StepFrom(c.at, c.heading);
+    if (!InGrid(front))
+        return;
+    const int index = MapOf(c.map).occupant[CellIndex(front)];
+    if (index == 0)
+        return;
+    Character& target = chars_.at(index);
+    Session* other = SessionOf(target);
+    if (target.kind != Kind::Player || !other) {
+        Notice(s, target.name + " ignores your attack.");
+        return;
+    }
+    if (world_.arenaMap == 0 || c.map != world_.arenaMap) {
+        Notice(s, "You can only fight other players in the arena.", RefusalColour.r, RefusalColour.g,
+               RefusalColour.b);
+        return;
+    }
+    const Stats mine = StatsOf(s.acc);
+    const Stats theirs = StatsOf(other->acc);
+    const int damage = std::max(1, RandomInt(mine.minHit, mine.maxHit) - theirs.def / 2);
+    other->acc.hp -= damage;
+    ToMapViewers(c.map, "SCA" + N(target.index) + ",7");
+    SendSound(s, world_.sndHit);
+    SendSound(*other, world_.sndHit);
+    Notice(s, "You hit " + target.name + " for " + N(damage) + ".", DuelColour.r, DuelColour.g, DuelColour.b);
+    Notice(*other, c.name + " hits you for " + N(damage) + ".", DuelColour.r, DuelColour.g, DuelColour.b);
+    if (other->acc.hp <= 0) {
+        // Duels are for sport: the loser is healed at once and the winner gains fighting experience.
+        other->acc.hp = theirs.maxHp;
+        s.acc.fightingExp += 10;
+        for (auto& [conn, viewer] : sessions_)
+            if (viewer.phase == Phase::InWorld && chars_.at(viewer.charIndex).map == c.map)
+                Notice(viewer, c.name + " has won a duel against " + target.name + "!", DuelColour.r, DuelColour.g,
+                       DuelColour.b, true);
+        SendLevels(s);
+    }
+    SendVitals(*other);
+}
+
+} // namespace veyra::devserver

@@ -1,0 +1,92 @@
+// Chat and typed commands: talking, shouting and acting, the description, \WHO, \STATS and \HELP, and
+// the statistics a client asks for.
+#include "devserver/Game.h"
+#include "devserver/GameText.h"
+
+#include <algorithm>
+
+namespace veyra::devserver {
+namespace {
+
+constexpr std::size_t MaxChatLength = 250;
+constexpr std::size_t MaxDescriptionLength = 299;
+
+} // namespace
+
+void Game::OnStatsRequest(Session& s, std::string_view)
+{
+    SendVitals(s);
+    SendLevels(s);
+    SendAttributes(s);
+}
+
+void Game::OnDescription(Session& s, std::string_view body)
+{
+    s.acc.description = CleanText(body, MaxDescriptionLength);
+}
+
+void Game::OnTypedCommand(Session& s, std::string_view body)
+{
+    std::string_view word = body.substr(0, body.find(' '));
+    if (EqualNoCase(word, "WHO")) {
+        std::vector<std::string> names;
+        for (const auto& [conn, other] : sessions_)
+            if (other.loggedIn)
+                names.push_back(other.acc.name);
+        Notice(s, N(static_cast<long long>(names.size())) + (names.size() == 1 ? " player" : " players") + " online:");
+        for (std::size_t i = 0; i < names.size(); i += 10) {
+            std::string line;
+            for (std::size_t j = i; j < std::min(names.size(), i + 10); ++j)
+                line += (j > i ? ", " : "") + names[j];
+            Notice(s, line);
+        }
+    } else if (EqualNoCase(word, "STATS")) {
+        const Stats st = StatsOf(s.acc);
+        static const char* races[4] = {"Terran male", "Terran female", "Trrl male", "Trrl female"};
+        Notice(s, s.acc.name + ", " + races[s.acc.race - 1] + ", level " + N(1 + s.acc.fightingExp / 100) + ".", 0,
+               255, 255, true);
+        Notice(s, "Health " + N(s.acc.hp) + "/" + N(st.maxHp) + ", energy " + N(st.maxEnergy) + "/" + N(st.maxEnergy) +
+                      ", stamina " + N(st.maxStamina) + "/" + N(st.maxStamina) + ", credits " + N(s.acc.credits) + ".");
+        Notice(s, "STR " + N(st.str) + ", DEX " + N(st.dex) + ", FIT " + N(st.fit) + ", MET " + N(st.met) + ", Luc " +
+                      N(st.luc) + ", Int " + N(st.intel) + "; hit " + N(st.minHit) + " to " + N(st.maxHit) +
+                      ", defense " + N(st.def) + ".");
+    } else if (EqualNoCase(word, "ARENA")) {
+        OpenArena(s);
+    } else if (EqualNoCase(word, "HELP")) {
+        Notice(s, "Commands: \\WHO, \\STATS, \\ARENA, \\DESC text, \\HELP.");
+        Notice(s, "Talk to your map by typing; -text shouts to everyone; :text acts.");
+    } else {
+        Notice(s, "Unknown command. Type \\HELP for the list.");
+    }
+}
+
+void Game::OnTalk(Session& s, std::string_view body)
+{
+    const std::string text = CleanText(body, MaxChatLength);
+    if (text.empty() || !s.charIndex)
+        return;
+    ToMapPlayers(chars_.at(s.charIndex).map,
+                 "@" + s.acc.name + ": " + text + "~" + N(TalkColour.r) + "~" + N(TalkColour.g) + "~" + N(TalkColour.b) + "~0");
+}
+
+void Game::OnShout(Session& s, std::string_view body)
+{
+    const std::string text = CleanText(body, MaxChatLength);
+    if (text.empty())
+        return;
+    for (const auto& [conn, other] : sessions_)
+        if (other.loggedIn && other.phase != Phase::Closing)
+            Send(other, "@" + s.acc.name + " shouts: " + text + "~" + N(ShoutColour.r) + "~" + N(ShoutColour.g) + "~" +
+                            N(ShoutColour.b) + "~1");
+}
+
+void Game::OnEmote(Session& s, std::string_view body)
+{
+    const std::string text = CleanText(body, MaxChatLength);
+    if (text.empty())
+        return;
+    ToMapPlayers(chars_.at(s.charIndex).map, "@* " + s.acc.name + " " + text + "~" + N(EmoteColour.r) + "~" +
+                                                 N(EmoteColour.g) + "~" + N(EmoteColour.b) + "~0");
+}
+
+} // namespace veyra::devserver
