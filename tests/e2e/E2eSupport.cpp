@@ -444,17 +444,17 @@ std::optional<std::size_t> RecordingProxy::WaitFor(int connection, bool toServer
 // ---------------------------------------------------------------------------------------------------------
 // DemoServer
 
-DemoServer::DemoServer(const fs::path& scratch, int tickMs)
+DemoServer::DemoServer(const fs::path& scratch, int tickMs, const std::vector<std::string>& extraArguments)
 {
     data_ = scratch / "server";
     fs::create_directories(data_);
     fs::copy(BuildGameFolder() / "server", data_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // A copy made from a folder someone played in must not bring its players along.
-    fs::remove(data_ / "Accounts.txt");
-    process_ = std::make_unique<ChildProcess>(
-        DevServerProgram(),
-        std::vector<std::string>{"--port", "0", "--data", data_.string(), "--tick", std::to_string(tickMs)}, scratch,
-        std::map<std::string, std::string>{});
+    for (const char* file : {"Accounts.txt", "Server.db", "Server.db-wal", "Server.db-shm"})
+        fs::remove(data_ / file);
+    std::vector<std::string> arguments{"--port", "0", "--data", data_.string(), "--tick", std::to_string(tickMs)};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    process_ = std::make_unique<ChildProcess>(DevServerProgram(), arguments, scratch, std::map<std::string, std::string>{});
     const auto line = process_->WaitForErrorLine("listening on 127.0.0.1:", Scaled(20s));
     if (!line)
         throw std::runtime_error("the demo server did not start");
@@ -468,6 +468,15 @@ DemoServer::DemoServer(const fs::path& scratch, int tickMs)
 DemoServer::~DemoServer()
 {
     Stop();
+}
+
+std::string DemoServer::StoredBytes() const
+{
+    std::string bytes;
+    for (const char* file : {"Server.db", "Server.db-wal"})
+        if (fs::exists(data_ / file))
+            bytes += ReadFileBytes(data_ / file);
+    return bytes;
 }
 
 std::optional<int> DemoServer::Stop()

@@ -127,10 +127,12 @@ private:
     int connections_ = 0;
 };
 
-// The demo server on a copy of the build's server data (World.ini and the maps), on a free port.
+// The demo server on a copy of the build's server data (World.ini and the maps), on a free port; extra
+// arguments go to the program as they are.
 class DemoServer {
 public:
-    explicit DemoServer(const std::filesystem::path& scratch, int tickMs = 1000);
+    explicit DemoServer(const std::filesystem::path& scratch, int tickMs = 1000,
+                        const std::vector<std::string>& extraArguments = {});
     ~DemoServer();
 
     std::uint16_t Port() const { return port_; }
@@ -139,6 +141,8 @@ public:
     std::vector<std::string> Log() const { return process_->ErrorLines(); }
     // SIGTERM and the exit code (the server saves every player first).
     std::optional<int> Stop();
+    // The bytes of the database file and its write-ahead log together: what the server has stored.
+    std::string StoredBytes() const;
 
 private:
     std::filesystem::path data_;

@@ -7,20 +7,18 @@
 #include <map>
 
 #include "devserver/Game.h"
+#include "devserver/OutputLimits.h"
 #include "devserver/Protocol.h"
 
 class QTcpSocket;
 
 namespace veyra::devserver {
 
-// Output a peer does not read is buffered; past this much the peer is dropped.
-inline constexpr qint64 MaxUnsentOutput = 16 * 1024 * 1024;
-inline constexpr std::size_t MaxConnections = 256;
 
 class Server : public QObject {
     Q_OBJECT
 public:
-    Server(Game& game, LogFn log, QObject* parent = nullptr);
+    Server(Game& game, LogFn log, ServerLimits limits = {}, QObject* parent = nullptr);
     ~Server() override;
 
     // Listens on 127.0.0.1; port 0 picks a free port.
@@ -46,6 +44,7 @@ private:
 
     Game& game_;
     LogFn log_;
+    ServerLimits limits_;
     QTcpServer listener_;
     QTimer tick_;
     std::map<ConnId, Connection> connections_;
