@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <thread>
 
 namespace veyra::devserver {
 namespace {
@@ -29,7 +30,8 @@ Game::Game(WorldDef world, Database& db, RandomSource random, LogFn log, GameOpt
                        std::chrono::system_clock::now().time_since_epoch())
                 .count();
         };
-    workers_ = std::make_unique<WorkerPool>(options_.hashThreads);
+    workers_ = std::make_unique<WorkerPool>(
+        options_.hashThreads > 0 ? options_.hashThreads : static_cast<int>(std::thread::hardware_concurrency()) - 1);
     lastPositionSave_ = Now();
     for (const auto& [number, def] : world_.maps) {
         MapState& m = maps_[number];

@@ -48,7 +48,7 @@ struct GameOptions {
     int loginAttemptsPerMinute = 5;   // logins and new characters per address; more are refused
     int commandsPerSecond = 30;       // per connection; more are ignored (map download answers aside)
     int positionSaveMs = 5000;        // how often moved players' positions are written
-    int hashThreads = 2;              // password hashing, off the event thread
+    int hashThreads = 0;              // password hashing, off the event thread; 0: one per processor but one
 };
 
 class Game {

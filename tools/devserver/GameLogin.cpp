@@ -61,6 +61,12 @@ bool IsSupportedVersion(std::string_view text)
            *minor == VEYRA_CLIENT_MINOR;
 }
 
+std::string UpdateYourClient()
+{
+    return "This server speaks with clients of version " + N(VEYRA_CLIENT_MAJOR) + "." + N(VEYRA_CLIENT_MINOR) +
+           ". Please update your client.";
+}
+
 std::string Join(const std::vector<std::string_view>& parts, std::size_t from, std::size_t to, char sep)
 {
     std::string out;
@@ -97,10 +103,7 @@ void Game::OnLogin(Session& s, std::string_view body)
     const std::string password = Join(f, 1, f.size() - 1, ',');
     const std::string shownName = CleanText(name, MaxNameLength);
     if (!IsSupportedVersion(f.back())) {
-        Refuse(s,
-               "This server speaks with clients of version " + N(VEYRA_CLIENT_MAJOR) + "." + N(VEYRA_CLIENT_MINOR) +
-                   ". Please update your client.",
-               "login refused for " + shownName + ": client version " + CleanText(f.back(), 20));
+        Refuse(s, UpdateYourClient(), "login refused for " + shownName + ": client version " + CleanText(f.back(), 20));
         return;
     }
     auto acc = db_.Find(name);
@@ -153,10 +156,7 @@ void Game::OnCreate(Session& s, std::string_view body)
     const auto race = ReadInteger(f[f.size() - 3]);
     const std::string appearance(f[f.size() - 2]);
     if (!IsSupportedVersion(f.back())) {
-        Refuse(s,
-               "This server speaks with clients of version " + N(VEYRA_CLIENT_MAJOR) + "." + N(VEYRA_CLIENT_MINOR) +
-                   ". Please update your client.",
-               "creation refused for " + shownName + ": client version " + CleanText(f.back(), 20));
+        Refuse(s, UpdateYourClient(), "creation refused for " + shownName + ": client version " + CleanText(f.back(), 20));
         return;
     }
     if (f.size() > 5) {

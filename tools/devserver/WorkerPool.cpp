@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace veyra::devserver {
 
 WorkerPool::WorkerPool(int threads)
@@ -41,6 +47,11 @@ void WorkerPool::Submit(std::function<void()> work, std::function<void()> done)
 
 void WorkerPool::Worker()
 {
+#if defined(__linux__)
+    // The work here is slow on purpose and nobody waits for it to the millisecond; the event thread,
+    // which every player waits for, goes first when the processors are busy.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
     std::unique_lock lock(mutex_);
     for (;;) {
         workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
