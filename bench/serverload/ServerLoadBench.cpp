@@ -178,21 +178,28 @@ int main()
 
     // Everyone makes a character and enters the world; nothing is measured yet.
     const auto setupStart = Clock::now();
+    // A new character of the given name and body choice, connecting now.
+    const auto join = [&](const std::string& name, int race) {
+        auto p = Connect(server.Port(), name);
+        if (!p)
+            return false;
+        p->Send("(NTGH29 " + name + ",secret," + std::to_string(race) + ",," + version);
+        crowd.peers.push_back(std::move(p));
+        return true;
+    };
     for (int i = 0; i < Players; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "P%03d", i + 1);
-        auto p = Connect(server.Port(), name);
-        if (!p) {
+        if (!join(name, 1 + i % 4)) {
             std::fprintf(stderr, "serverload: cannot connect\n");
             return 1;
         }
-        p->Send("(NTGH29 " + p->name + ",secret," + std::to_string(1 + i % 4) + ",," + version);
-        crowd.peers.push_back(std::move(p));
     }
-    auto probe = Connect(server.Port(), "Probe");
-    probe->Send("(NTGH29 Probe,secret,1,," + version);
-    Peer* probePeer = probe.get();
-    crowd.peers.push_back(std::move(probe));
+    if (!join("Probe", 1)) {
+        std::fprintf(stderr, "serverload: cannot connect\n");
+        return 1;
+    }
+    Peer* probePeer = crowd.peers.back().get();
     const auto everyoneIn = [&] {
         return std::all_of(crowd.peers.begin(), crowd.peers.end(), [](const auto& p) { return p->inWorld; });
     };
@@ -250,13 +257,10 @@ int main()
     for (int i = 0; i < Storm; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "S%02d", i + 1);
-        auto p = Connect(server.Port(), name);
-        if (!p) {
+        if (!join(name, 2)) {
             std::fprintf(stderr, "serverload: cannot connect\n");
             return 1;
         }
-        p->Send("(NTGH29 " + p->name + ",secret,2,," + version);
-        crowd.peers.push_back(std::move(p));
     }
     while (stormInWorld < Storm) {
         drive();

@@ -412,7 +412,7 @@ TEST_F(Program, AKilledServerKeepsEveryAcknowledgedChangeAndNothingHalfWritten)
     // Purchases (10 credits a Medkit) and drops and pick-ups at Ann's feet, each waited for, then a burst
     // that is still in flight when the server is killed.
     int boughtAcked = 0;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 6; ++round) { // with the handshake, under the commands-per-second cap
         c.Send("BOB50,2,1");
         ASSERT_TRUE(c.WaitFor("@You buy Medkit"));
         ++boughtAcked;

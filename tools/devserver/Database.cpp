@@ -298,16 +298,16 @@ bool Database::MarkGroundSeeded()
     return q.Run() || Fail("cannot write a setting");
 }
 
-std::vector<GroundCell> Database::LoadGround()
+std::vector<GroundDef> Database::LoadGround()
 {
-    std::vector<GroundCell> cells;
+    std::vector<GroundDef> cells;
     Statement q(db_, "SELECT map, x, y, obj, amount FROM ground ORDER BY map, y, x");
     while (q.Step() == SQLITE_ROW)
         cells.push_back({Narrow(q.Int(0)), {Narrow(q.Int(1)), Narrow(q.Int(2))}, Narrow(q.Int(3)), Narrow(q.Int(4))});
     return cells;
 }
 
-bool Database::SaveGround(const GroundCell& c)
+bool Database::SaveGround(const GroundDef& c)
 {
     if (c.obj == 0 || c.amount <= 0) {
         Statement q(db_, "DELETE FROM ground WHERE map = ? AND x = ? AND y = ?");

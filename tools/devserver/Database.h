@@ -14,13 +14,6 @@ struct sqlite3;
 
 namespace veyra::devserver {
 
-struct GroundCell {
-    int map = 0;
-    Cell at;
-    int obj = 0;
-    int amount = 0;
-};
-
 // A ground object of the world's own that was taken and comes back at the given time (milliseconds of
 // the game's clock, which is the wall clock outside tests).
 struct Respawn {
@@ -61,9 +54,9 @@ public:
     // Ground objects. Seeded tells whether the world's own objects were ever written: until then the
     // table is empty because nothing has been stored, not because everything was taken.
     bool GroundSeeded();
-    std::vector<GroundCell> LoadGround();
+    std::vector<GroundDef> LoadGround();
     // Writes the cell (an object of 0 removes it).
-    bool SaveGround(const GroundCell& cell);
+    bool SaveGround(const GroundDef& cell);
     bool MarkGroundSeeded();
     std::vector<Respawn> LoadRespawns();
     bool SaveRespawn(const Respawn& respawn);

@@ -91,7 +91,7 @@ void Game::LoadGround()
     // The world's own objects are written once; from then on the database holds what lies where, so that
     // what was picked up stays gone across restarts and comes back only by its respawn time.
     if (db_.GroundSeeded()) {
-        for (const GroundCell& g : db_.LoadGround()) {
+        for (const GroundDef& g : db_.LoadGround()) {
             if (!maps_.count(g.map) || !InGrid(g.at) || !world_.Object(g.obj) || g.amount < 1) {
                 Log("stored ground object " + N(g.obj) + " at " + N(g.at.x) + "," + N(g.at.y) + " on map " +
                     N(g.map) + " ignored: the world has no such map, cell or object");
