@@ -69,11 +69,8 @@ void Game::CloseLimits()
             Refuse(s, "You did not log in in time. Please connect again.", "closed: no login within " +
                                                                               N(options_.loginTimeoutMs / 1000) + " s");
         } else if (s.loggedIn && now - s.lastCommandAt >= idleLimit) {
-            Send(s, "!You were idle for " + N(options_.idleMinutes) + " minutes and have been logged out.");
-            out_.push_back({s.conn, {}, true});
-            s.phase = Phase::Closing;
-            Log("connection " + N(s.conn) + ": " + s.acc.name + " logged out after " + N(options_.idleMinutes) +
-                " idle minutes");
+            Refuse(s, "You were idle for " + N(options_.idleMinutes) + " minutes and have been logged out.",
+                   s.acc.name + " logged out after " + N(options_.idleMinutes) + " idle minutes");
         }
     }
 }
