@@ -253,7 +253,9 @@ IniDocument IniDocument::Parse(std::string_view text)
 {
     IniDocument doc;
     std::string current;
+    int number = 0;
     for (std::string_view line : SplitLines(text)) {
+        ++number;
         std::string_view name;
         if (SectionName(line, name)) {
             current = Upper(name);
@@ -261,7 +263,7 @@ IniDocument IniDocument::Parse(std::string_view text)
         }
         std::string_view k, v;
         if (KeyValue(line, k, v))
-            doc.entries_.push_back({current, Upper(k), CapValue(v)});
+            doc.entries_.push_back({current, Upper(k), CapValue(v), number});
     }
     std::stable_sort(doc.entries_.begin(), doc.entries_.end(), [](const Entry& a, const Entry& b) {
         return a.section != b.section ? a.section < b.section : a.key < b.key;
@@ -279,6 +281,18 @@ IniDocument IniDocument::Load(const std::string& path)
 
 std::string IniDocument::Get(std::string_view section, std::string_view key) const
 {
+    const Entry* e = Find(section, key);
+    return e ? e->value : std::string();
+}
+
+int IniDocument::LineOf(std::string_view section, std::string_view key) const
+{
+    const Entry* e = Find(section, key);
+    return e ? e->line : 0;
+}
+
+const IniDocument::Entry* IniDocument::Find(std::string_view section, std::string_view key) const
+{
     const std::string s = Upper(section);
     const std::string k = Upper(key);
     auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{s, k},
@@ -286,8 +300,8 @@ std::string IniDocument::Get(std::string_view section, std::string_view key) con
                                    return e.section != want.first ? e.section < want.first : e.key < want.second;
                                });
     if (it != entries_.end() && it->section == s && it->key == k)
-        return it->value;
-    return {};
+        return &*it;
+    return nullptr;
 }
 
 bool IniDocument::HasSection(std::string_view section) const

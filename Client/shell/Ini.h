@@ -34,6 +34,8 @@ public:
     static IniDocument Parse(std::string_view text);
     static IniDocument Load(const std::string& path); // empty document when the file is missing
     std::string Get(std::string_view section, std::string_view key) const;
+    // The 1-based line of the key's value, for messages about it; 0 when the key is missing.
+    int LineOf(std::string_view section, std::string_view key) const;
     bool HasSection(std::string_view section) const;
 
 private:
@@ -41,7 +43,9 @@ private:
         std::string section; // upper-cased
         std::string key;     // upper-cased
         std::string value;
+        int line = 0;
     };
+    const Entry* Find(std::string_view section, std::string_view key) const;
     std::vector<Entry> entries_; // sorted by (section, key); the first line of a duplicate key wins
 };
 

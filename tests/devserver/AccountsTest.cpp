@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "DevWorld.h"
 #include "shell/Ini.h"
@@ -23,14 +22,14 @@ TEST(Passwords, AreSaltedHashesThatVerify)
     EXPECT_FALSE(VerifyPassword("not a hash", "hunter2"));
 }
 
-TEST(AccountStore, SavesAndLoadsEveryFieldWithoutClearPasswords)
+TEST(Database, SavesAndLoadsEveryFieldWithoutClearPasswords)
 {
     TempFolder folder;
-    const std::string path = folder.File("Accounts.txt");
+    const std::string path = folder.File("Server.db");
     {
-        AccountStore store(path, nullptr);
-        store.Load(); // missing file: empty store
-        EXPECT_TRUE(store.All().empty());
+        Database db(nullptr);
+        ASSERT_TRUE(db.Open(path));
+        EXPECT_EQ(db.AccountCount(), 0);
         Account a;
         a.name = "Zed Fox";
         a.passwordHash = HashPassword("pa,ss");
@@ -42,62 +41,97 @@ TEST(AccountStore, SavesAndLoadsEveryFieldWithoutClearPasswords)
         a.at = {11, 12};
         a.credits = 1234;
         a.hp = 50;
+        a.energy = 7;
+        a.stamina = 8;
         a.fightingExp = 30;
         a.quick = {1, 0, 20, 3};
         a.inventory[0] = {3, 5, false};
         a.inventory[19] = {1, 1, true};
-        store.Add(a);
-        ASSERT_TRUE(store.Save());
+        ASSERT_TRUE(db.Insert(a));
+        a.name = "ZED FOX"; // names match in any letter case
+        EXPECT_FALSE(db.Insert(a));
     }
-    std::string text;
-    ASSERT_TRUE(ReadWholeFile(path, text));
-    EXPECT_EQ(text.find("pa,ss"), std::string::npos);
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0077, 0u); // readable by the owner only
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        EXPECT_EQ(entry.path().filename(), "Accounts.txt"); // no temporary file left behind
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes.find("pa,ss"), std::string::npos);
 
-    AccountStore store(path, nullptr);
-    store.Load();
-    const Account* a = store.Find("zed fox");
-    ASSERT_NE(a, nullptr);
+    Database db(nullptr);
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_EQ(db.AccountCount(), 1);
+    const auto a = db.Find("zed fox");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, "Zed Fox");
     EXPECT_TRUE(VerifyPassword(a->passwordHash, "pa,ss"));
     EXPECT_EQ(a->race, 3);
     EXPECT_EQ(a->body, 13);
     EXPECT_EQ(a->colour, "01020304");
-    EXPECT_EQ(a->description, "Tall and  loud");
+    EXPECT_EQ(a->description, "Tall\tand\r\nloud");
     EXPECT_EQ(a->map, 2);
     EXPECT_EQ(a->at, (Cell{11, 12}));
     EXPECT_EQ(a->credits, 1234);
     EXPECT_EQ(a->hp, 50);
+    EXPECT_EQ(a->energy, 7);
+    EXPECT_EQ(a->stamina, 8);
     EXPECT_EQ(a->fightingExp, 30);
     EXPECT_EQ(a->quick, (std::array<int, 4>{1, 0, 20, 3}));
     EXPECT_EQ(a->inventory[0].obj, 3);
     EXPECT_EQ(a->inventory[0].amount, 5);
     EXPECT_TRUE(a->inventory[19].equipped);
     EXPECT_EQ(a->inventory[5].obj, 0);
+
+    // A slot emptied and saved is gone from the file too.
+    Account changed = *a;
+    changed.inventory[0] = {};
+    ASSERT_TRUE(db.Save(changed));
+    EXPECT_EQ(db.Find("Zed Fox")->inventory[0].obj, 0);
 }
 
-TEST(AccountStore, SkipsDamagedLines)
+TEST(Database, RefusesAFileThatIsNotADatabase)
 {
     TempFolder folder;
-    const std::string path = folder.File("Accounts.txt");
-    const std::string good = "Ann\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t1:3:5:0\t";
-    WriteFileAtomically(path, "VEYRA-ACCOUNTS 1\n" + good + "\n" +
-                                  "Bob\t$hash\t9\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // race 9
-                                  "Cy\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t21:3:5:0\t\n" // slot 21
-                                  "Dee\tonly three\tfields\n"
-                                  "Eve~255~0~0~1\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // a separator
-                                  "ann\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // duplicate name
-                                  "\n");
+    const std::string path = folder.File("Server.db");
+    WriteFileAtomically(path, std::string(4096, 'x'));
     std::vector<std::string> log;
-    AccountStore store(path, [&](const std::string& line) { log.push_back(line); });
-    store.Load();
-    ASSERT_EQ(store.All().size(), 1u);
-    EXPECT_EQ(store.All()[0].name, "Ann");
-    EXPECT_EQ(store.All()[0].inventory[0].amount, 5);
-    EXPECT_EQ(log.size(), 5u);
+    Database db([&](const std::string& line) { log.push_back(line); });
+    EXPECT_FALSE(db.Open(path));
+    ASSERT_FALSE(log.empty());
+}
+
+TEST(Database, ImportsAnAccountsFileOnceSkippingDamagedLinesAndKeepsIt)
+{
+    TempFolder folder;
+    const std::string text = folder.File("Accounts.txt");
+    const std::string good = "Ann\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t1:3:5:0\t";
+    const std::string file = "VEYRA-ACCOUNTS 1\n" + good + "\n" +
+                             "Bob\t$hash\t9\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // race 9
+                             "Cy\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t21:3:5:0\t\n" // slot 21
+                             "Dee\tonly three\tfields\n"
+                             "Eve~255~0~0~1\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // a separator
+                             "ann\t$hash\t1\t11\t\t1\t25\t25\t500\t80\t0\t0,0,0,0\t\t\n" // repeated name
+                             "Flo\t$hash\t1\t11\t\t1\t25\t25\t700\t80\t0\t0,0,0,0\t\t\n"
+                             "\n";
+    WriteFileAtomically(text, file);
+    std::vector<std::string> log;
+    Database db([&](const std::string& line) { log.push_back(line); });
+    ASSERT_TRUE(db.Open(folder.File("Server.db")));
+    Account flo = Harness::MakeAccount("Flo", 1, {30, 30}); // already in the database: kept as it is
+    ASSERT_TRUE(db.Insert(flo));
+
+    EXPECT_EQ(db.ImportAccountsText(text), 1);
+    EXPECT_EQ(log.size(), 6u); // five damaged or repeated lines, and Flo kept
+    EXPECT_EQ(db.Find("Ann")->inventory[0].amount, 5);
+    EXPECT_EQ(db.Find("Flo")->credits, StartCredits);
+    EXPECT_FALSE(std::filesystem::exists(text));
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(text + ".imported", kept));
+    EXPECT_EQ(kept, file);
+
+    // Once renamed, nothing is imported again; a second old file never overwrites the first copy.
+    EXPECT_FALSE(db.ImportAccountsText(text));
+    WriteFileAtomically(text, "VEYRA-ACCOUNTS 1\n");
+    EXPECT_EQ(db.ImportAccountsText(text), 0);
+    EXPECT_TRUE(std::filesystem::exists(text + ".imported-2"));
+    EXPECT_EQ(db.AccountCount(), 2);
 }
 
 } // namespace

@@ -118,14 +118,19 @@ TEST(Arena, ChallengeAndDuelOnTheArenaMapOnly)
     EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@Ann challenges you to a duel!~255~170~0~1"}));
 
     h.Say(ann, "ATT");
-    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"SCA3,5", "SCA4,7", "PLW2", "@You hit Bob for 2.~255~170~0~0"}));
+    // A blow costs a point of stamina (the attacker's bar shows it); an unarmed one no energy.
+    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"SCA3,5", "SMS80,80,73,73,71,70,500", "SCA4,7", "PLW2",
+                                                      "@You hit Bob for 2.~255~170~0~0"}));
     EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"SCA3,5", "SCA4,7", "PLW2", "@Ann hits you for 2.~255~170~0~0",
                                                       "SMS80,78,73,73,71,71,500"}));
-    for (int i = 0; i < 38; ++i)
+    for (int i = 0; i < 38; ++i) {
+        h.Advance(100); // a blow every tenth of a second stays under the commands-per-second cap
         h.Say(ann, "ATT");
+    }
     EXPECT_EQ(h.game().OnlinePlayer("Bob")->hp, 2);
     h.Take(ann);
     h.Take(bob);
+    h.Advance(100);
     h.Say(ann, "ATT");
     const auto won = h.Take(ann);
     EXPECT_EQ(FindMessage(won, "@Ann has won"), "@Ann has won a duel against Bob!~255~170~0~1");

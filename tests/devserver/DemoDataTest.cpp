@@ -39,14 +39,16 @@ TEST(DemoData, LoadsWithoutProblemsAndAPlayerCanEnter)
 
     // A player enters and sees every character placed on the start map.
     TempFolder accountsFolder;
-    AccountStore accounts(accountsFolder.File("Accounts.txt"), nullptr);
+    Database db(nullptr);
+    ASSERT_TRUE(db.Open(accountsFolder.File("Server.db")));
     std::vector<std::string> gameLog;
     WorldDef copy = *world;
-    Game game(std::move(copy), accounts, FixedRandom({0.5}), [&](const std::string& l) { gameLog.push_back(l); });
+    Game game(std::move(copy), db, FixedRandom({0.5}), [&](const std::string& l) { gameLog.push_back(l); });
     for (const std::string& line : gameLog)
         ADD_FAILURE() << line;
     game.Connect(1);
     game.Receive(1, "(NTGH29 Walker,secret,2,01020304,0.2.0");
+    game.FinishPendingWork();
     game.Receive(1, "DLM");
     std::vector<std::string> sent;
     for (Output& o : game.TakeOutput()) {

@@ -35,6 +35,9 @@ std::string TestWorldIni()
            "[OBJ1]\r\nName=Rifle\r\nGrh=500\r\nColour=\r\nKind=1\r\nValue=100\r\n"
            "[OBJ2]\r\nName=Vest\r\nGrh=501\r\nKind=2\r\nValue=40\r\n"
            "[OBJ3]\r\nName=Medkit\r\nGrh=502\r\nColour=01020304\r\nKind=5\r\nValue=10\r\n"
+           "[OBJ4]\r\nName=Ration\r\nGrh=503\r\nValue=2\r\nStamina=30\r\n"
+           "[OBJ5]\r\nName=Energy Cell\r\nGrh=504\r\nValue=3\r\nEnergy=20\r\n"
+           "[OBJ6]\r\nName=Stim\r\nGrh=505\r\nValue=8\r\nHealth=20\r\n"
            "[NPC1]\r\nName=Drifter\r\nBody=20\r\nColour=\r\nMap=1\r\nX=40\r\nY=40\r\nWander=1\r\n"
            "[MERCHANT1]\r\nName=Trader Bo\r\nBody=21\r\nMap=1\r\nX=25\r\nY=22\r\nGoods=1,3\r\nAmounts=2,50\r\n"
            "[GROUND1]\r\nMap=1\r\nX=26\r\nY=25\r\nObj=3\r\nAmount=5\r\n"
@@ -90,15 +93,33 @@ Harness::Harness(RandomSource random, GameOptions options) : folderPath_(folder_
     auto world = LoadWorld(folderPath_, logFn, error);
     if (!world)
         throw std::runtime_error("test world did not load: " + error);
-    accounts_ = std::make_unique<AccountStore>(folderPath_ + "/Accounts.txt", logFn);
-    accounts_->Load();
-    game_ = std::make_unique<Game>(std::move(*world), *accounts_, std::move(random), logFn, std::move(options));
+    db_ = std::make_unique<Database>(logFn);
+    if (!db_->Open(folderPath_ + "/" + DatabaseFileName))
+        throw std::runtime_error("test database did not open");
+    if (!options.clock)
+        options.clock = [this] { return now_; };
+    random_ = random;
+    options_ = options;
+    game_ = std::make_unique<Game>(std::move(*world), *db_, std::move(random), logFn, std::move(options));
 }
 
-ConnId Harness::Connect()
+void Harness::Restart()
+{
+    game_.reset();
+    auto logFn = [log = log_](const std::string& line) { log->push_back(line); };
+    std::string error;
+    auto world = LoadWorld(folderPath_, logFn, error);
+    if (!world)
+        throw std::runtime_error("test world did not load: " + error);
+    game_ = std::make_unique<Game>(std::move(*world), *db_, random_, logFn, options_);
+    inbox_.clear();
+    closed_.clear();
+}
+
+ConnId Harness::Connect(const std::string& address)
 {
     const ConnId id = next_++;
-    game_->Connect(id);
+    game_->Connect(id, address.empty() ? "10.0.0." + std::to_string(id) : address);
     inbox_[id];
     return id;
 }
@@ -112,6 +133,7 @@ void Harness::Disconnect(ConnId conn)
 void Harness::Say(ConnId conn, const std::string& message)
 {
     game_->Receive(conn, message);
+    game_->FinishPendingWork();
     Collect();
 }
 
@@ -163,7 +185,7 @@ Account Harness::MakeAccount(const std::string& name, int map, Cell at)
 
 ConnId Harness::LoginAccount(const Account& account)
 {
-    accounts_->Add(account);
+    db_->Insert(account);
     return Login(account.name);
 }
 

@@ -42,7 +42,7 @@ Snapshot Take(Harness& h, const std::vector<std::string>& names)
                     s.ground.insert(s.ground.end(), {map, x, y, g->obj, g->amount});
     for (std::size_t e = 0; e < 2; ++e)
         s.stock.push_back(h.game().MerchantStock(0, e));
-    s.accounts = h.accounts().All().size();
+    s.accounts = static_cast<std::size_t>(h.db().AccountCount());
     return s;
 }
 
@@ -78,6 +78,7 @@ TEST(Hostile, GarbageUnknownCodesAndBadNumbersChangeNothing)
         garbage.push_back(std::move(bytes));
     }
     for (const std::string& g : garbage) {
+        h.Advance(100); // slower than the commands-per-second cap, so that every command is looked at
         h.Say(ann, g);
         h.Say(bob, g);
         ASSERT_EQ(Take(h, names), before) << "after " << g;
@@ -106,13 +107,14 @@ TEST(Hostile, RandomCommandsKeepTheWorldConsistent)
         a.inventory[0] = {3, 10, false};
         a.inventory[1] = {1, 1, false};
         a.inventory[2] = {2, 1, false};
-        h.accounts().Add(a);
+        h.db().Insert(a);
     }
     std::vector<ConnId> online;
     for (int i = 0; i < 4; ++i)
         online.push_back(h.Login("P" + std::to_string(i)));
 
     for (int step = 0; step < 20000; ++step) {
+        h.Advance(10); // four players under the commands-per-second cap: every command is handled
         const std::size_t who = engine() % online.size();
         if (step % 5000 == 4999) {
             // One player leaves and comes back.

@@ -184,7 +184,7 @@ TEST_F(Items, ViewingAnObjectDescribesIt)
 {
     h.Say(ann, "VOB1");
     h.Say(ann, "(VO 3");
-    h.Say(ann, "VOB4");
+    h.Say(ann, "VOB9");
     h.Say(ann, "VOB0");
     h.Say(ann, "VOB");
     EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"@Rifle: weapon, worth 100 credits.~190~190~190~0",

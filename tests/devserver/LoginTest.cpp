@@ -49,8 +49,11 @@ TEST(Login, NewCharacterArrivesWithItsStateAndTheMap)
 TEST(Login, RightPasswordEntersWrongPasswordIsRefusedAndClosed)
 {
     Harness h;
-    const ConnId first = h.Create("Ann", "open,sesa"); // a password may hold commas
-    h.Disconnect(first);
+    // Accounts of earlier versions may hold commas in their passwords: everything between the name and
+    // the version is the password.
+    Account ann = Harness::MakeAccount("Ann", 1, {25, 25});
+    ann.passwordHash = HashPassword("open,sesa");
+    ASSERT_TRUE(h.db().Insert(ann));
 
     const ConnId wrong = h.Connect();
     h.Say(wrong, "(TGH29 Ann,open,ses,0.2.0");
@@ -67,11 +70,13 @@ TEST(Login, RightPasswordEntersWrongPasswordIsRefusedAndClosed)
     EXPECT_EQ(FindMessage(messages, "SCM"), "SCM1,3");
     ASSERT_NE(h.game().OnlinePlayer("Ann"), nullptr);
 
-    // Nothing of either password reached the accounts file or the log.
-    std::string file;
-    ASSERT_TRUE(ReadWholeFile(h.Folder() + "/Accounts.txt", file));
-    EXPECT_NE(file.find("Ann\t$argon2"), std::string::npos);
-    EXPECT_EQ(file.find("open,ses"), std::string::npos); // both the right and the wrong password
+    // Nothing of either password reached the database or the log.
+    EXPECT_EQ(h.db().Find("Ann")->passwordHash.rfind("$argon2", 0), 0u);
+    for (const char* file : {"/Server.db", "/Server.db-wal"}) {
+        std::string bytes;
+        ReadWholeFile(h.Folder() + file, bytes);
+        EXPECT_EQ(bytes.find("open,ses"), std::string::npos) << file; // both the right and the wrong password
+    }
     for (const std::string& line : h.LogLines())
         EXPECT_EQ(line.find("open,ses"), std::string::npos) << line;
 }
@@ -91,6 +96,8 @@ TEST(Login, RefusesWithAReasonAndCloses)
         {"(TGH29 Ann", "!Your client sent an incomplete login."},
         {"(NTGH29 ann,pw,1,,0.2.0", "!The name ann is already taken."},
         {"(NTGH29 Who?,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
+        {"(NTGH29 Lee,Ann,pw,1,,0.2.0", "!Names and passwords of new characters may not contain a comma. Please choose others."},
+        {"(NTGH29 Lee,p,w,1,,0.2.0", "!Names and passwords of new characters may not contain a comma. Please choose others."},
         {"(NTGH29  Lead,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
         {"(NTGH29 ,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
         {"(NTGH29 Abcdefghijabcdefghijabcdefghijk,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
@@ -107,7 +114,7 @@ TEST(Login, RefusesWithAReasonAndCloses)
         EXPECT_EQ(h.Take(conn), (std::vector<std::string>{c.answer})) << c.message;
         EXPECT_TRUE(h.Closed(conn)) << c.message;
     }
-    EXPECT_EQ(h.accounts().All().size(), 1u);
+    EXPECT_EQ(h.db().AccountCount(), 1);
     EXPECT_EQ(h.game().SessionCount(), 1u + std::size(cases));
     EXPECT_NE(h.game().OnlinePlayer("Ann"), nullptr);
     (void)ann;
@@ -140,8 +147,8 @@ TEST(Login, ShutdownSaysGoodbyeAndSavesEveryone)
     h.game().Shutdown();
     for (Output& o : h.game().TakeOutput())
         EXPECT_TRUE(o.conn == ann && o.text == "!!The server is shutting down. Goodbye!") << o.conn << " " << o.text;
-    AccountStore saved(h.Folder() + "/Accounts.txt", nullptr);
-    saved.Load();
+    Database saved(nullptr);
+    ASSERT_TRUE(saved.Open(h.Folder() + "/Server.db"));
     EXPECT_EQ(saved.Find("Ann")->at, (Cell{25, 24}));
     (void)waiting;
 }
@@ -177,15 +184,15 @@ TEST(Login, TheCharacterComesBackWhereItLeft)
     h.Say(c, "\\DESC Likes long walks.");
     h.Disconnect(c);
     EXPECT_FALSE(h.game().CharacterAt(1, {26, 24}));
-    const Account* stored = h.accounts().Find("Ann");
-    ASSERT_NE(stored, nullptr);
+    const auto stored = h.db().Find("Ann");
+    ASSERT_TRUE(stored);
     EXPECT_EQ(stored->at, (Cell{26, 24}));
     EXPECT_EQ(stored->description, "Likes long walks.");
 
     // A fresh server reading the same accounts file.
-    AccountStore again(h.Folder() + "/Accounts.txt", nullptr);
-    again.Load();
-    ASSERT_NE(again.Find("Ann"), nullptr);
+    Database again(nullptr);
+    ASSERT_TRUE(again.Open(h.Folder() + "/Server.db"));
+    ASSERT_TRUE(again.Find("Ann"));
     EXPECT_EQ(again.Find("Ann")->at, (Cell{26, 24}));
 
     c = h.Login("Ann");

@@ -7,7 +7,9 @@
 #include <QSslSocket>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <algorithm>
 #include <random>
+#include <sqlite3.h>
 
 #include "DevWorld.h"
 #include "QtPump.h"
@@ -76,9 +78,10 @@ protected:
         std::string error;
         auto world = LoadWorld(folder.Path(), nullptr, error);
         ASSERT_TRUE(world) << error;
-        accounts = std::make_unique<AccountStore>(folder.File("Accounts.txt"), nullptr);
-        game = std::make_unique<Game>(std::move(*world), *accounts, FixedRandom({0.0}), nullptr);
-        server = std::make_unique<Server>(*game, [this](const std::string& line) { log.push_back(line); });
+        db = std::make_unique<Database>(nullptr);
+        ASSERT_TRUE(db->Open(folder.File("Server.db")));
+        game = std::make_unique<Game>(std::move(*world), *db, FixedRandom({0.0}), nullptr, options);
+        server = std::make_unique<Server>(*game, [this](const std::string& line) { log.push_back(line); }, limits);
         ASSERT_TRUE(server->Listen(0));
         ASSERT_NE(server->Port(), 0);
     }
@@ -96,8 +99,10 @@ protected:
         return c;
     }
 
+    GameOptions options;
+    ServerLimits limits;
     TempFolder folder;
-    std::unique_ptr<AccountStore> accounts;
+    std::unique_ptr<Database> db;
     std::unique_ptr<Game> game;
     std::vector<std::string> log;
     std::unique_ptr<Server> server;
@@ -193,6 +198,57 @@ TEST_F(Sockets, MoreThan64KiBWithoutTerminatorDropsTheClient)
     EXPECT_TRUE(ann->WaitFor("SUP25,25"));
 }
 
+// Small bounds, and no cap on commands, so that one player can make the server owe others megabytes.
+class SlowReaders : public Sockets {
+protected:
+    SlowReaders()
+    {
+        options.commandsPerSecond = 1000000;
+        limits.maxUnsentTotal = 512 * 1024;
+    }
+};
+
+TEST_F(SlowReaders, TheUnsentBytesOfAllPeersAreBoundedAndTheSlowestReaderGoesFirst)
+{
+    auto ann = Join("Ann");
+    // Two players who never read once they are in: the one whose kernel buffers are the smaller keeps
+    // the more bytes waiting in the server.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (const char* name : {"Bob", "Cat"}) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->setReadBufferSize(1024);
+        s->connectToHost("127.0.0.1", server->Port());
+        ASSERT_TRUE(PumpUntil([&] { return s->state() == QAbstractSocket::ConnectedState; }));
+        const std::string create = std::string("(NTGH29 ") + name + ",secret,1,,0.2.0" + MessageTerminator;
+        s->write(create.data(), static_cast<qint64>(create.size()));
+        s->flush();
+        silent.push_back(std::move(s));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return game->OnlinePlayer("Bob") && game->OnlinePlayer("Cat"); }));
+    ann->TakeAll();
+
+    // Shouts reach everyone online; Ann reads hers, Bob and Cat do not.
+    const std::string shout = "-" + std::string(240, 'w');
+    const auto dropped = [&] {
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("dropped: the slowest reader") != std::string::npos;
+        });
+    };
+    for (int i = 0; i < 20000 && dropped() == 0; ++i) {
+        ann->Send(shout);
+        if (i % 100 == 99)
+            PumpFor(1);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return dropped() > 0; }, 20000));
+    // A silent player went; Ann, who reads, stays and is answered.
+    EXPECT_TRUE(!game->OnlinePlayer("Bob") || !game->OnlinePlayer("Cat"));
+    EXPECT_TRUE(game->OnlinePlayer("Ann"));
+    ann->TakeAll();
+    ann->Send("RPU");
+    EXPECT_TRUE(ann->WaitFor("SUP"));
+    EXPECT_TRUE(ann->Connected());
+}
+
 TEST_F(Sockets, GarbageOverTheWireDoesNotStopTheServer)
 {
     auto ann = Join("Ann");
@@ -205,6 +261,9 @@ TEST_F(Sockets, GarbageOverTheWireDoesNotStopTheServer)
     }
     ann->Raw(std::string(1, MessageTerminator));
     ann->TakeAll();
+    // The garbage held many terminators: past the commands-per-second cap the rest of that second is
+    // ignored, so the question waits for the next second.
+    PumpFor(1100);
     ann->Send("RPU");
     ASSERT_TRUE(ann->WaitFor("SUP"));
     EXPECT_TRUE(ann->Connected());
@@ -256,9 +315,9 @@ TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
     EXPECT_TRUE(errors.contains("Ann logged") || errors.contains("new character Ann")) << errors.toStdString();
     EXPECT_FALSE(errors.contains("secret"));
 
-    AccountStore saved(folder.File("Accounts.txt"), nullptr);
-    saved.Load();
-    ASSERT_NE(saved.Find("Ann"), nullptr);
+    Database saved(nullptr);
+    ASSERT_TRUE(saved.Open(folder.File("Server.db")));
+    ASSERT_TRUE(saved.Find("Ann"));
     EXPECT_EQ(saved.Find("Ann")->at, (Cell{25, 24}));
 }
 
@@ -345,6 +404,117 @@ TEST_F(Program, TlsWithTheOperatorsCertificate)
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(10000));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+namespace {
+
+struct StoredAnn {
+    std::int64_t credits = -1;
+    std::int64_t held = 0;   // Medkits in the inventory
+    std::int64_t ground = 0; // Medkits on the ground
+    std::string integrity;
+};
+
+StoredAnn ReadStored(const std::string& path)
+{
+    StoredAnn s;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return s;
+    }
+    const auto one = [&](const char* sql) -> std::string {
+        sqlite3_stmt* q = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW &&
+            sqlite3_column_text(q, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        return out;
+    };
+    s.integrity = one("PRAGMA integrity_check");
+    s.credits = std::stoll("0" + one("SELECT credits FROM account WHERE name = 'Ann'"));
+    s.held = std::stoll("0" + one("SELECT total(amount) FROM possession WHERE name = 'Ann' AND obj = 3"));
+    s.ground = std::stoll("0" + one("SELECT total(amount) FROM ground WHERE obj = 3 AND map = 1 AND x = 25 AND y = 25"));
+    sqlite3_close(db);
+    return s;
+}
+
+} // namespace
+
+TEST_F(Program, AKilledServerKeepsEveryAcknowledgedChangeAndNothingHalfWritten)
+{
+    TempFolder folder;
+    WriteTestWorld(folder.Path());
+    const auto start = [&](QProcess& server) -> quint16 {
+        server.start(Binary(), {"--port", "0", "--data", QString::fromStdString(folder.Path())});
+        if (!server.waitForStarted())
+            return 0;
+        QString errors;
+        quint16 port = 0;
+        const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+        PumpUntil([&] {
+            errors += QString::fromUtf8(server.readAllStandardError());
+            const auto match = listening.match(errors);
+            if (match.hasMatch())
+                port = static_cast<quint16>(match.captured(1).toUInt());
+            return port != 0;
+        });
+        return port;
+    };
+    QProcess server;
+    const quint16 port = start(server);
+    ASSERT_NE(port, 0);
+    Client c(port);
+    c.Send("(NTGH29 Ann,secret,1,,0.2.0"); // at (25,25), three steps from the merchant at (25,22)
+    ASSERT_TRUE(c.WaitFor("SCM1,3"));
+    c.Send("DLM");
+    ASSERT_TRUE(c.WaitFor("SUC"));
+    c.Send("LCK25,22");
+    ASSERT_TRUE(c.WaitFor("LMS"));
+    c.TakeAll();
+
+    // Purchases (10 credits a Medkit) and drops and pick-ups at Ann's feet, each waited for, then a burst
+    // that is still in flight when the server is killed.
+    int boughtAcked = 0;
+    for (int round = 0; round < 6; ++round) { // with the handshake, under the commands-per-second cap
+        c.Send("BOB50,2,1");
+        ASSERT_TRUE(c.WaitFor("@You buy Medkit"));
+        ++boughtAcked;
+        c.Send("DRP1,1");
+        ASSERT_TRUE(c.WaitFor("MOB502"));
+        c.Send("GET");
+        ASSERT_TRUE(c.WaitFor("@You pick up"));
+        c.TakeAll();
+    }
+    for (int i = 0; i < 20; ++i) {
+        c.Send("BOB50,2,1");
+        c.Send("DRP1,1");
+        c.Send("GET");
+    }
+    ASSERT_TRUE(c.WaitFor("@You buy Medkit")); // the burst has begun to be handled
+    server.kill(); // SIGKILL: no shutdown, no save
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitStatus(), QProcess::CrashExit);
+
+    const StoredAnn stored = ReadStored(folder.File("Server.db"));
+    EXPECT_EQ(stored.integrity, "ok");
+    // Every purchase acknowledged is there, and each one whole: its credits went for a Medkit that is
+    // either held or on the ground.
+    EXPECT_LE(stored.credits, StartCredits - 10 * boughtAcked);
+    EXPECT_EQ(stored.credits + 10 * (stored.held + stored.ground), StartCredits)
+        << stored.credits << " credits, " << stored.held << " held, " << stored.ground << " on the ground";
+
+    // The restarted server serves what was stored.
+    QProcess again;
+    const quint16 port2 = start(again);
+    ASSERT_NE(port2, 0);
+    Client d(port2);
+    d.Send("(TGH29 Ann,secret,0.2.0");
+    ASSERT_TRUE(d.WaitFor("SMS"));
+    EXPECT_EQ(FindMessage(d.Received(), "SMS"), "SMS80,80,73,73,71,71," + std::to_string(stored.credits));
+    again.terminate();
+    EXPECT_TRUE(again.waitForFinished(10000));
 }
 
 } // namespace

@@ -457,7 +457,8 @@ DemoServer::DemoServer(const fs::path& scratch, int tickMs, const std::vector<st
     fs::create_directories(data_);
     fs::copy(BuildGameFolder() / "server", data_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     // A copy made from a folder someone played in must not bring its players along.
-    fs::remove(data_ / "Accounts.txt");
+    for (const char* file : {"Accounts.txt", "Server.db", "Server.db-wal", "Server.db-shm"})
+        fs::remove(data_ / file);
     std::vector<std::string> all{"--port", "0", "--data", data_.string(), "--tick", std::to_string(tickMs)};
     all.insert(all.end(), arguments.begin(), arguments.end());
     process_ = std::make_unique<ChildProcess>(DevServerProgram(), all, scratch, std::map<std::string, std::string>{});
@@ -474,6 +475,15 @@ DemoServer::DemoServer(const fs::path& scratch, int tickMs, const std::vector<st
 DemoServer::~DemoServer()
 {
     Stop();
+}
+
+std::string DemoServer::StoredBytes() const
+{
+    std::string bytes;
+    for (const char* file : {"Server.db", "Server.db-wal"})
+        if (fs::exists(data_ / file))
+            bytes += ReadFileBytes(data_ / file);
+    return bytes;
 }
 
 std::optional<int> DemoServer::Stop()

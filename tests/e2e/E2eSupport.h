@@ -130,7 +130,8 @@ private:
     int connections_ = 0;
 };
 
-// The demo server on a copy of the build's server data (World.ini and the maps), on a free port.
+// The demo server on a copy of the build's server data (World.ini and the maps), on a free port; extra
+// arguments go to the program as they are.
 class DemoServer {
 public:
     // arguments: more of the server's options ("--tls").
@@ -144,6 +145,8 @@ public:
     std::vector<std::string> Log() const { return process_->ErrorLines(); }
     // SIGTERM and the exit code (the server saves every player first).
     std::optional<int> Stop();
+    // The bytes of the database file and its write-ahead log together: what the server has stored.
+    std::string StoredBytes() const;
 
 private:
     std::filesystem::path data_;

@@ -28,7 +28,7 @@ TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
         EXPECT_EQ(ann.Text("frmCon/Nametxt"), "");
 
         ann.Do("type frmCon/Nametxt Ann Vale");
-        ann.Do("type frmCon/Passwordtxt pw,1");
+        ann.Do("type frmCon/Passwordtxt pw.1");
         ann.Do("click frmCon/Command3");
         ASSERT_TRUE(ann.WaitVisible("frmNewChar", true, 5s));
         EXPECT_FALSE(ann.Visible("frmCon"));
@@ -42,7 +42,7 @@ TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
         ASSERT_TRUE(proxy.WaitFor(1, true, [](const std::string& m) { return m == "DLM"; }, 30s));
         const std::vector<std::string> sent = proxy.Sent(1);
         ASSERT_GE(sent.size(), 2u);
-        EXPECT_EQ(sent[0], "(NTGH29 Ann Vale,pw,1,2,00030011,0.2.0");
+        EXPECT_EQ(sent[0], "(NTGH29 Ann Vale,pw.1,2,00030011,0.2.0");
         EXPECT_EQ(sent[1], "\\DESC A scout from the east.");
         const std::vector<std::string> received = proxy.Received(1);
         const auto scm = FirstWithPrefix(received, "SCM");
@@ -70,13 +70,13 @@ TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
         EXPECT_EQ(game.IniValue("Map.dat", "LastMap"), " 1");
         EXPECT_EQ(game.IniValue("Veyra.ini", "Name"), "Ann Vale");
         EXPECT_EQ(game.IniValue("Veyra.ini", "Port"), " " + std::to_string(proxy.Port()));
-        EXPECT_EQ(game.IniValue("Veyra.ini", "Password"), "pw,1");
+        EXPECT_EQ(game.IniValue("Veyra.ini", "Password"), "pw.1");
 
         EXPECT_EQ(ann.Quit(), 0);
     }
-    const std::string accounts = ReadFileBytes(server.DataFolder() / "Accounts.txt");
-    EXPECT_NE(accounts.find("Ann Vale\t"), std::string::npos);
-    EXPECT_EQ(accounts.find("pw,1"), std::string::npos);
+    const std::string stored = server.StoredBytes();
+    EXPECT_NE(stored.find("Ann Vale"), std::string::npos);
+    EXPECT_EQ(stored.find("pw.1"), std::string::npos);
 
     {
         // The second run: the name and the password come from Veyra.ini (no secret store on this
@@ -84,11 +84,11 @@ TEST(Login, NewCharacterDownloadsItsMapAndLogsInAgainFromTheStoredCopy)
         Player ann(game, scratch.Path() / "home", "second run");
         ASSERT_TRUE(ann.WaitVisible("frmCon", true, 20s));
         EXPECT_EQ(ann.Text("frmCon/Nametxt"), "Ann Vale");
-        EXPECT_EQ(ann.Text("frmCon/Passwordtxt"), "pw,1");
+        EXPECT_EQ(ann.Text("frmCon/Passwordtxt"), "pw.1");
         ann.Do("click frmCon/Command1");
         ASSERT_TRUE(proxy.WaitFor(2, true, [](const std::string& m) { return m == "DLM"; }, 20s));
         const std::vector<std::string> sent = proxy.Sent(2);
-        EXPECT_EQ(sent.front(), "(TGH29 Ann Vale,pw,1,0.2.0");
+        EXPECT_EQ(sent.front(), "(TGH29 Ann Vale,pw.1,0.2.0");
         EXPECT_FALSE(FirstWithPrefix(sent, "RMU"));
         EXPECT_EQ(CountPrefix(proxy.Received(2), "CMT"), 0u);
         EXPECT_TRUE(ann.WaitFor("text FrmMain/MapLbl", [&](const std::string& t) { return t == map1Name; }, 10s));

@@ -245,5 +245,5 @@ TEST_F(Session, TheServerShuttingDownSaysGoodbyeAndTheClientEnds)
     player->Do("msgbox-ok");
     EXPECT_EQ(player->Process().WaitForExit(Scaled(15s)), 0);
     EXPECT_EQ(server->Process().WaitForExit(Scaled(10s)), 0);
-    EXPECT_NE(ReadFileBytes(server->DataFolder() / "Accounts.txt").find("Cass\t"), std::string::npos);
+    EXPECT_NE(server->StoredBytes().find("Cass"), std::string::npos);
 }

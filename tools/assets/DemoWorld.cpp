@@ -392,10 +392,10 @@ DemoWorld ComposeDemoWorld()
     obj({.Name = "Force Shield", .Grh = grh::ForceShield, .Kind = 3, .Value = 260});
     obj({.Name = "Helmet", .Grh = grh::Helmet, .Kind = 4, .Value = 90});
     obj({.Name = "Bronze Helmet", .Grh = grh::Helmet, .Colour = "00000900", .Kind = 4, .Value = 110});
-    obj({.Name = "Ration Pack", .Grh = grh::Ration, .Value = 5});
-    obj({.Name = "Red Stim", .Grh = grh::Stim, .Value = 25});
-    obj({.Name = "Blue Stim", .Grh = grh::Stim, .Colour = "03000000", .Value = 30});
-    obj({.Name = "Energy Cell", .Grh = grh::EnergyCell, .Value = 15});
+    obj({.Name = "Ration Pack", .Grh = grh::Ration, .Value = 5, .Stamina = 30});
+    obj({.Name = "Red Stim", .Grh = grh::Stim, .Value = 25, .Health = 25});
+    obj({.Name = "Blue Stim", .Grh = grh::Stim, .Colour = "03000000", .Value = 30, .Health = 50});
+    obj({.Name = "Energy Cell", .Grh = grh::EnergyCell, .Value = 15, .Energy = 20});
 
     // Colour codes: clothes 1, hair, clothes 2, skin.
     w.Npcs.push_back({.Name = "Old Tamsin", .Body = 2, .Colour = "07040910", .Map = 1, .X = 22, .Y = 29, .Wander = true});
@@ -498,6 +498,12 @@ std::string WorldIniText(const DemoWorld& w)
         Key(out, "Colour", o.Colour);
         Key(out, "Kind", o.Kind);
         Key(out, "Value", o.Value);
+        if (o.Health > 0)
+            Key(out, "Health", o.Health);
+        if (o.Energy > 0)
+            Key(out, "Energy", o.Energy);
+        if (o.Stamina > 0)
+            Key(out, "Stamina", o.Stamina);
     }
     auto person = [&](const Character& c) {
         Key(out, "Name", c.Name);

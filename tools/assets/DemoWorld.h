@@ -50,6 +50,10 @@ struct WorldObject {
     std::string Colour;
     int Kind = 0; // 1 weapon, 2 armour, 3 shield, 4 helmet, 0 anything not worn
     int Value = 0;
+    // What using one restores; 0 for objects that are not used up.
+    int Health = 0;
+    int Energy = 0;
+    int Stamina = 0;
 };
 
 struct Character {

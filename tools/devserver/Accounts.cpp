@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "shell/Ini.h"
+#include <algorithm>
 
 namespace veyra::devserver {
 namespace {
@@ -29,31 +29,6 @@ bool SameName(std::string_view a, std::string_view b)
         if (Lower(a[i]) != Lower(b[i]))
             return false;
     return true;
-}
-
-// Tabs and line ends separate the file's fields and records, so no stored text may hold them.
-std::string Flat(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return out;
-}
-
-std::string FormatInventory(const Account& a)
-{
-    std::string out;
-    for (std::size_t i = 0; i < a.inventory.size(); ++i) {
-        const InventoryItem& item = a.inventory[i];
-        if (item.obj <= 0)
-            continue;
-        if (!out.empty())
-            out += ';';
-        out += std::to_string(i + 1) + ':' + std::to_string(item.obj) + ':' + std::to_string(item.amount) + ':' +
-               (item.equipped ? "1" : "0");
-    }
-    return out;
 }
 
 bool ParseInventory(std::string_view text, Account& a)
@@ -138,79 +113,28 @@ bool VerifyPassword(const std::string& hash, std::string_view password)
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-AccountStore::AccountStore(std::string path, LogFn log) : path_(std::move(path)), log_(std::move(log)) {}
-
-void AccountStore::Load()
+std::vector<Account> ParseAccountsText(std::string_view text, const std::string& path, const LogFn& log)
 {
-    accounts_.clear();
-    std::string text;
-    if (!ReadWholeFile(path_, text))
-        return;
-    const auto lines = SplitFields(text, '\n');
+    std::vector<Account> accounts;
     int lineNumber = 0;
-    for (std::string_view line : lines) {
+    for (std::string_view line : SplitFields(text, '\n')) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty() || (lineNumber == 1 && line == FileHeader))
             continue;
         auto account = ParseLine(line);
-        if (!account || Find(account->name)) {
-            if (log_)
-                log_(path_ + ": line " + std::to_string(lineNumber) + " skipped (not a valid account)");
+        const bool repeated = account && std::any_of(accounts.begin(), accounts.end(), [&](const Account& a) {
+                                  return SameName(a.name, account->name);
+                              });
+        if (!account || repeated) {
+            if (log)
+                log(path + ": line " + std::to_string(lineNumber) + " skipped (not a valid account)");
             continue;
         }
-        accounts_.push_back(std::move(*account));
+        accounts.push_back(std::move(*account));
     }
-}
-
-bool AccountStore::Save() const
-{
-    std::string out(FileHeader);
-    out += '\n';
-    for (const Account& a : accounts_) {
-        const std::string fields[FieldCount] = {
-            Flat(a.name),
-            Flat(a.passwordHash),
-            std::to_string(a.race),
-            std::to_string(a.body),
-            Flat(a.colour),
-            std::to_string(a.map),
-            std::to_string(a.at.x),
-            std::to_string(a.at.y),
-            std::to_string(a.credits),
-            std::to_string(a.hp),
-            std::to_string(a.fightingExp),
-            std::to_string(a.quick[0]) + ',' + std::to_string(a.quick[1]) + ',' + std::to_string(a.quick[2]) + ',' +
-                std::to_string(a.quick[3]),
-            FormatInventory(a),
-            Flat(a.description),
-        };
-        for (std::size_t i = 0; i < FieldCount; ++i) {
-            if (i)
-                out += '\t';
-            out += fields[i];
-        }
-        out += '\n';
-    }
-    const bool ok = WriteFileAtomically(path_, out, true);
-    if (!ok && log_)
-        log_("cannot write " + path_);
-    return ok;
-}
-
-Account* AccountStore::Find(std::string_view name)
-{
-    for (Account& a : accounts_)
-        if (SameName(a.name, name))
-            return &a;
-    return nullptr;
-}
-
-Account& AccountStore::Add(Account account)
-{
-    accounts_.push_back(std::move(account));
-    return accounts_.back();
+    return accounts;
 }
 
 } // namespace veyra::devserver

@@ -1,6 +1,7 @@
 #pragma once
-// Player accounts: one file in the data folder, one line per character. Passwords are kept only as
-// salted, deliberately slow hashes; the file is rewritten whole through a temporary file and a rename.
+// Player accounts: what is stored of each character, its password only as a salted, deliberately slow
+// hash, and the reader of the accounts text file that earlier versions of this server kept (the database
+// imports it once).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,8 @@ struct Account {
     Cell at;
     std::int32_t credits = 0;
     int hp = 0;
+    int energy = -1;  // below 0: full, as characters stored before these values were kept
+    int stamina = -1;
     int fightingExp = 0;
     std::array<int, 4> quick{};
     std::array<InventoryItem, MaxInventorySlots> inventory{};
@@ -38,24 +41,8 @@ struct Account {
 std::string HashPassword(std::string_view password);
 bool VerifyPassword(const std::string& hash, std::string_view password);
 
-class AccountStore {
-public:
-    AccountStore(std::string path, LogFn log);
-
-    // A missing file is an empty store; unreadable lines are skipped with a log line.
-    void Load();
-    bool Save() const;
-
-    // Names match without regard to letter case.
-    Account* Find(std::string_view name);
-    Account& Add(Account account);
-    const std::vector<Account>& All() const { return accounts_; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-    LogFn log_;
-    std::vector<Account> accounts_;
-};
+// The accounts of an accounts text file ("VEYRA-ACCOUNTS 1" and one tab-separated line per character).
+// Unreadable lines and repeated names are skipped with a log line naming the line.
+std::vector<Account> ParseAccountsText(std::string_view text, const std::string& path, const LogFn& log);
 
 } // namespace veyra::devserver

@@ -5,22 +5,34 @@
 #include "devserver/GameText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace veyra::devserver {
 namespace {
 
 constexpr int WanderRange = 5;
+constexpr std::size_t MaxHeldBack = 8;
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Set-up
 
-Game::Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn log, GameOptions options)
-    : world_(std::move(world)), accounts_(accounts), random_(std::move(random)), log_(std::move(log)),
+Game::Game(WorldDef world, Database& db, RandomSource random, LogFn log, GameOptions options)
+    : world_(std::move(world)), db_(db), random_(std::move(random)), log_(std::move(log)),
       options_(std::move(options))
 {
+    if (!options_.clock)
+        options_.clock = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+    workers_ = std::make_unique<WorkerPool>(
+        options_.hashThreads > 0 ? options_.hashThreads : static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    lastPositionSave_ = Now();
     for (const auto& [number, def] : world_.maps) {
         MapState& m = maps_[number];
         m.def = &def;
@@ -69,6 +81,29 @@ Game::Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn lo
         chars_[c.index] = c;
         Place(chars_[c.index], def.map, *at);
     }
+    LoadGround();
+}
+
+Game::~Game() = default;
+
+void Game::LoadGround()
+{
+    // The world's own objects are written once; from then on the database holds what lies where, so that
+    // what was picked up stays gone across restarts and comes back only by its respawn time.
+    if (db_.GroundSeeded()) {
+        for (const GroundDef& g : db_.LoadGround()) {
+            if (!maps_.count(g.map) || !InGrid(g.at) || !world_.Object(g.obj) || g.amount < 1) {
+                Log("stored ground object " + N(g.obj) + " at " + N(g.at.x) + "," + N(g.at.y) + " on map " +
+                    N(g.map) + " ignored: the world has no such map, cell or object");
+                continue;
+            }
+            MapOf(g.map).ground[CellIndex(g.at)] = {g.obj, std::min(MaxGroundStack, g.amount)};
+        }
+        for (const Respawn& r : db_.LoadRespawns())
+            respawns_[{r.map, {r.at.x, r.at.y}}] = r.due;
+        return;
+    }
+    Database::Transaction t(db_);
     for (const GroundDef& g : world_.ground) {
         GroundItem& item = MapOf(g.map).ground[CellIndex(g.at)];
         if (item.obj != 0 && item.obj != g.obj) {
@@ -78,16 +113,21 @@ Game::Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn lo
         }
         item.obj = g.obj;
         item.amount = std::min(MaxGroundStack, item.amount + g.amount);
+        db_.SaveGround({g.map, g.at, item.obj, item.amount});
     }
+    db_.MarkGroundSeeded();
+    t.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Connections and dispatch
 
-void Game::Connect(ConnId conn)
+void Game::Connect(ConnId conn, const std::string& address)
 {
     Session s;
     s.conn = conn;
+    s.address = address;
+    s.connectedAt = s.lastCommandAt = s.rateWindowStart = Now();
     sessions_[conn] = std::move(s);
 }
 
@@ -155,6 +195,15 @@ void Game::Receive(ConnId conn, std::string_view message)
     Session& s = it->second;
     if (s.phase == Phase::Closing || message.size() > MaxCommandLength)
         return;
+    if (s.phase == Phase::Checking) {
+        // The client sends its description right behind a new character; it is handled once the
+        // character is in the world.
+        if (s.heldBack.size() < MaxHeldBack)
+            s.heldBack.emplace_back(message);
+        return;
+    }
+    if (OverCommandRate(s, message))
+        return;
     if (!s.loggedIn) {
         // Nothing but the two handshake messages counts before a character is in the world.
         if (StartsWith(message, "(TGH29 "))
@@ -186,6 +235,10 @@ std::vector<Output> Game::TakeOutput()
 
 void Game::Tick()
 {
+    CloseLimits();
+    ReturnTakenGround();
+    if (Now() - lastPositionSave_ >= options_.positionSaveMs)
+        SavePositions();
     for (auto& [index, c] : chars_) {
         if (!c.wander || random_() >= 0.4)
             continue;
@@ -198,9 +251,11 @@ void Game::Tick()
     for (auto& [conn, s] : sessions_) {
         if (!s.sitting || s.phase != Phase::InWorld)
             continue;
-        const int maxHp = StatsOf(s.acc).maxHp;
-        if (s.acc.hp < maxHp) {
-            s.acc.hp = std::min(maxHp, s.acc.hp + 2);
+        const Stats st = StatsOf(s.acc);
+        if (s.acc.hp < st.maxHp || s.acc.energy < st.maxEnergy || s.acc.stamina < st.maxStamina) {
+            s.acc.hp = std::min(st.maxHp, s.acc.hp + 2);
+            s.acc.energy = std::min(st.maxEnergy, s.acc.energy + 1);
+            s.acc.stamina = std::min(st.maxStamina, s.acc.stamina + 2);
             SendVitals(s);
         }
     }
@@ -216,9 +271,11 @@ void Game::Shutdown()
 
 void Game::SaveAll()
 {
+    Database::Transaction t(db_);
     for (auto& [conn, s] : sessions_)
         if (s.loggedIn)
             SaveAccount(s);
+    t.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------------

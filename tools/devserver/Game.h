@@ -4,13 +4,18 @@
 // TakeOutput. The game is the authority: it checks every command against its own world and ignores what
 // is not allowed.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devserver/Accounts.h"
+#include "devserver/Database.h"
+#include "devserver/WorkerPool.h"
 #include "devserver/WorldData.h"
 #include "shell/Random.h"
 
@@ -35,19 +40,37 @@ struct GameOptions {
     // When set, every player is told after login to run the updater with this address and notice.
     std::string updateUrl;
     std::string updateNotice;
+    // Milliseconds; the wall clock unless a test sets its own. Ground objects come back by it, also
+    // across restarts.
+    std::function<std::int64_t()> clock;
+    int idleMinutes = 30;             // in the world without a command for this long: closed
+    int loginTimeoutMs = 30000;       // connected without logging in for this long: closed
+    int loginAttemptsPerMinute = 5;   // logins and new characters per address; more are refused
+    int commandsPerSecond = 30;       // per connection; more are ignored (map download answers aside)
+    int positionSaveMs = 5000;        // how often moved players' positions are written
+    int hashThreads = 0;              // password hashing, off the event thread; 0: one per processor but one
 };
 
 class Game {
 public:
-    Game(WorldDef world, AccountStore& accounts, RandomSource random, LogFn log, GameOptions options = {});
+    Game(WorldDef world, Database& db, RandomSource random, LogFn log, GameOptions options = {});
+    ~Game();
 
-    void Connect(ConnId conn);
+    // address: the peer's address, for the login attempt limit.
+    void Connect(ConnId conn, const std::string& address = {});
     void Disconnect(ConnId conn);
     void Receive(ConnId conn, std::string_view message);
-    // Called about once a second: wandering characters walk, sitting players recover.
+    // Called about once a second: wandering characters walk, sitting players recover, ground objects come
+    // back, positions are written, and connections past their time limits are closed.
     void Tick();
-    // Writes every online player's state to the accounts file.
+    // Writes every online player's state to the database.
     void SaveAll();
+    // Password checks finish on the worker threads; their results are applied here, on the event thread.
+    // The wake function (called on a worker) asks the event loop to call RunCompletedWork.
+    void SetWake(std::function<void()> wake) { workers_->SetWake(std::move(wake)); }
+    void RunCompletedWork() { workers_->RunCompleted(); }
+    // Waits for every password check in progress and applies the results (tests, shutdown).
+    void FinishPendingWork() { workers_->Drain(); }
     // Tells every player that the server stops, then saves them all.
     void Shutdown();
     std::vector<Output> TakeOutput();
@@ -74,7 +97,8 @@ public:
     const WorldDef& World() const { return world_; }
 
 private:
-    enum class Phase { Login, Closing, Loading, Downloading, InWorld };
+    // Checking: a password is being hashed or verified on a worker.
+    enum class Phase { Login, Checking, Closing, Loading, Downloading, InWorld };
     enum class Kind { Player, Npc, Merchant };
 
     struct Character {
@@ -119,8 +143,15 @@ private:
         int cellsSent = 0;
         int cellsAcked = 0;
         std::optional<std::size_t> merchant;
-        std::vector<std::string> arenaList;
+        std::vector<std::string> arenaList; // the names the player's arena window shows, in order
         bool sitting = false;
+        std::string address;
+        std::int64_t connectedAt = 0;
+        std::int64_t lastCommandAt = 0;
+        std::int64_t rateWindowStart = 0;
+        int rateCount = 0;
+        std::vector<std::string> heldBack; // what arrived while the password was checked
+        bool positionDirty = false;
     };
 
     struct Stats {
@@ -141,6 +172,16 @@ private:
     // Handshake.
     void OnLogin(Session& s, std::string_view body);
     void OnCreate(Session& s, std::string_view body);
+    bool LoginAllowed(Session& s);
+    void FinishLogin(ConnId conn, const Account& acc, bool passwordOk);
+    void FinishCreate(ConnId conn, Account acc);
+    bool OverCommandRate(Session& s, std::string_view message);
+    void CloseLimits();
+    void ReturnTakenGround();
+    void SavePositions();
+    void LoadGround();
+    // A pick-up from a cell of the world's own objects: it fills again after the world's respawn time.
+    void ScheduleRespawn(int map, Cell at);
     void Enter(Session& s, const Account& acc);
     void Refuse(Session& s, const std::string& text, const std::string& logText);
 
@@ -186,6 +227,7 @@ private:
     void OnSell(Session& s, std::string_view body);
     void OnChallenge(Session& s, std::string_view body);
     void OpenArena(Session& s);
+    bool InArena(const Session& s) const;
     void OpenTrade(Session& s, std::size_t merchant);
     Merchant* TradingWith(Session& s);
 
@@ -205,6 +247,7 @@ private:
     // Player values.
     Stats StatsOf(const Account& acc) const;
     int AddToInventory(Account& acc, int obj, int amount, int& slot, bool dryRun) const;
+    void Consume(Session& s, int slot, const ObjectDef& obj);
     void RemoveFromSlot(Session& s, int slot, int amount);
     int RandomInt(int low, int high);
 
@@ -224,11 +267,15 @@ private:
     void SendLevels(const Session& s);
     void SendAttributes(const Session& s);
     void SendSound(const Session& s, std::int16_t sound);
+    // Writes the player's account (with the position) as one transaction.
     void SaveAccount(Session& s);
+    // Writes the ground cell under the player together with the account, as one transaction.
+    void SaveAccountAndGround(Session& s, int map, Cell at);
+    std::int64_t Now() const { return options_.clock(); }
     void Log(const std::string& text);
 
     WorldDef world_;
-    AccountStore& accounts_;
+    Database& db_;
     RandomSource random_;
     LogFn log_;
     GameOptions options_;
@@ -237,6 +284,10 @@ private:
     std::vector<Merchant> merchants_;
     std::map<ConnId, Session> sessions_;
     std::vector<Output> out_;
+    std::map<std::string, std::deque<std::int64_t>> loginAttempts_; // by address, oldest first
+    std::map<std::pair<int, std::pair<int, int>>, std::int64_t> respawns_; // ground of the world's own: when it comes back
+    std::int64_t lastPositionSave_ = 0;
+    std::unique_ptr<WorkerPool> workers_;
 };
 
 } // namespace veyra::devserver

@@ -5,6 +5,11 @@
 #include <algorithm>
 
 namespace veyra::devserver {
+namespace {
+
+constexpr int AttackStamina = 1;
+
+} // namespace
 
 void Game::OpenArena(Session& s)
 {
@@ -18,10 +23,13 @@ void Game::OpenArena(Session& s)
         Notice(s, "Go to the arena (" + world_.Map(world_.arenaMap)->name + ") to challenge someone.");
         return;
     }
-    s.arenaList.clear();
+    // The arena window keeps its list until a challenge closes it, and every name sent is added at its
+    // end: so only names it does not show yet are sent, and the list kept here stays the one shown, in
+    // which a challenge's number is counted.
     Send(s, "LAS");
     for (const auto& [conn, other] : sessions_) {
-        if (conn == s.conn || other.phase != Phase::InWorld || chars_.at(other.charIndex).map != world_.arenaMap)
+        if (conn == s.conn || !InArena(other) ||
+            std::find(s.arenaList.begin(), s.arenaList.end(), other.acc.name) != s.arenaList.end())
             continue;
         s.arenaList.push_back(other.acc.name);
         Send(s, "SAS" + other.acc.name);
@@ -30,15 +38,21 @@ void Game::OpenArena(Session& s)
         Notice(s, "Nobody else is in the arena yet.");
 }
 
+bool Game::InArena(const Session& s) const
+{
+    return s.phase == Phase::InWorld && world_.arenaMap != 0 && chars_.at(s.charIndex).map == world_.arenaMap;
+}
+
 void Game::OnChallenge(Session& s, std::string_view body)
 {
     const auto pos = ReadInteger(body);
     if (s.phase != Phase::InWorld || !pos || *pos < 1 || static_cast<std::size_t>(*pos) > s.arenaList.size())
         return;
+    // Sending a challenge closes the arena window, which forgets its list.
     const std::string name = s.arenaList[static_cast<std::size_t>(*pos - 1)];
+    s.arenaList.clear();
     Session* other = SessionByName(name);
-    if (!other || other->phase != Phase::InWorld || chars_.at(other->charIndex).map != world_.arenaMap ||
-        chars_.at(s.charIndex).map != world_.arenaMap) {
+    if (!other || !InArena(*other) || !InArena(s)) {
         Notice(s, name + " is no longer in the arena.");
         return;
     }
@@ -73,6 +87,18 @@ void Game::OnAttack(Session& s, std::string_view)
                RefusalColour.b);
         return;
     }
+    // A blow costs stamina, a shot also a unit of the weapon's energy; rations and energy cells restore
+    // them, as does sitting down.
+    if (s.acc.stamina < AttackStamina || (armed && s.acc.energy < 1)) {
+        Notice(s, s.acc.stamina < AttackStamina ? "You are too exhausted to attack. Sit down to rest."
+                                                 : "Your weapon has no energy left.",
+               RefusalColour.r, RefusalColour.g, RefusalColour.b);
+        return;
+    }
+    s.acc.stamina -= AttackStamina;
+    if (armed)
+        --s.acc.energy;
+    SendVitals(s);
     const Stats mine = StatsOf(s.acc);
     const Stats theirs = StatsOf(other->acc);
     const int damage = std::max(1, RandomInt(mine.minHit, mine.maxHit) - theirs.def / 2);
@@ -93,6 +119,10 @@ void Game::OnAttack(Session& s, std::string_view)
         SendLevels(s);
     }
     SendVitals(*other);
+    Database::Transaction t(db_);
+    SaveAccount(s);
+    SaveAccount(*other);
+    t.Commit();
 }
 
 } // namespace veyra::devserver

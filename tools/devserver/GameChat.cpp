@@ -23,6 +23,7 @@ void Game::OnStatsRequest(Session& s, std::string_view)
 void Game::OnDescription(Session& s, std::string_view body)
 {
     s.acc.description = CleanText(body, MaxDescriptionLength);
+    SaveAccount(s);
 }
 
 void Game::OnTypedCommand(Session& s, std::string_view body)
@@ -45,8 +46,8 @@ void Game::OnTypedCommand(Session& s, std::string_view body)
         static const char* races[4] = {"Terran male", "Terran female", "Trrl male", "Trrl female"};
         Notice(s, s.acc.name + ", " + races[s.acc.race - 1] + ", level " + N(1 + s.acc.fightingExp / 100) + ".", 0,
                255, 255, true);
-        Notice(s, "Health " + N(s.acc.hp) + "/" + N(st.maxHp) + ", energy " + N(st.maxEnergy) + "/" + N(st.maxEnergy) +
-                      ", stamina " + N(st.maxStamina) + "/" + N(st.maxStamina) + ", credits " + N(s.acc.credits) + ".");
+        Notice(s, "Health " + N(s.acc.hp) + "/" + N(st.maxHp) + ", energy " + N(s.acc.energy) + "/" + N(st.maxEnergy) +
+                      ", stamina " + N(s.acc.stamina) + "/" + N(st.maxStamina) + ", credits " + N(s.acc.credits) + ".");
         Notice(s, "STR " + N(st.str) + ", DEX " + N(st.dex) + ", FIT " + N(st.fit) + ", MET " + N(st.met) + ", Luc " +
                       N(st.luc) + ", Int " + N(st.intel) + "; hit " + N(st.minHit) + " to " + N(st.maxHit) +
                       ", defense " + N(st.def) + ".");

@@ -80,6 +80,8 @@ void Game::OnGet(Session& s, std::string_view)
         g.obj = 0;
         ToMapViewers(c.map, "EOB" + N(c.at.x) + "," + N(c.at.y));
     }
+    SaveAccountAndGround(s, c.map, c.at);
+    ScheduleRespawn(c.map, c.at);
     SendSlot(s, slot);
     ToMapViewers(c.map, "SCA" + N(c.index) + ",2");
     SendSound(s, world_.sndPickUp);
@@ -95,6 +97,10 @@ void Game::OnUse(Session& s, std::string_view body)
     if (item.obj == 0)
         return;
     const ObjectDef* obj = world_.Object(item.obj);
+    if (IsConsumable(*obj)) {
+        Consume(s, *slot, *obj);
+        return;
+    }
     if (!IsWearable(obj->kind)) {
         Notice(s, "You cannot use " + obj->name + ".");
         return;
@@ -114,8 +120,37 @@ void Game::OnUse(Session& s, std::string_view body)
         item.equipped = true;
         SendSlot(s, *slot);
     }
+    SaveAccount(s);
     Send(s, "REB");
     SendAttributes(s);
+}
+
+void Game::Consume(Session& s, int slot, const ObjectDef& obj)
+{
+    const Stats st = StatsOf(s.acc);
+    const auto restore = [](int& value, int amount, int max) {
+        const int before = value;
+        value = std::min(max, value + amount);
+        return value != before;
+    };
+    Account after = s.acc;
+    const bool helped = restore(after.hp, obj.restoreHp, st.maxHp) |
+                        restore(after.energy, obj.restoreEnergy, st.maxEnergy) |
+                        restore(after.stamina, obj.restoreStamina, st.maxStamina);
+    if (!helped) {
+        Notice(s, "You do not need " + obj.name + " now.");
+        return;
+    }
+    s.acc.hp = after.hp;
+    s.acc.energy = after.energy;
+    s.acc.stamina = after.stamina;
+    InventoryItem& item = s.acc.inventory[static_cast<std::size_t>(slot - 1)];
+    if (--item.amount <= 0)
+        item = {};
+    SaveAccount(s);
+    SendSlot(s, slot);
+    SendVitals(s);
+    Notice(s, "You use " + obj.name + ".");
 }
 
 void Game::OnDrop(Session& s, std::string_view body)
@@ -144,6 +179,7 @@ void Game::OnDrop(Session& s, std::string_view body)
     RemoveFromSlot(s, *slot, *amount);
     g.obj = item.obj;
     g.amount += *amount;
+    SaveAccountAndGround(s, c.map, c.at);
     ToMapViewers(c.map, "MOB" + N(obj->grh) + "," + obj->colour + "," + N(c.at.x) + "," + N(c.at.y));
     SendSound(s, world_.sndDrop);
 }
@@ -196,6 +232,7 @@ void Game::OnQuickUse(Session& s, std::string_view body)
     }
     // Kept for the next login; echoing "SQO" now could make a client answer with "QUO" again.
     s.acc.quick = quick;
+    SaveAccount(s);
 }
 
 Game::Stats Game::StatsOf(const Account& acc) const

@@ -4,6 +4,7 @@
 #include "devserver/GameText.h"
 
 #include <algorithm>
+#include <memory>
 
 #ifndef VEYRA_CLIENT_MAJOR
 #define VEYRA_CLIENT_MAJOR 0
@@ -60,6 +61,12 @@ bool IsSupportedVersion(std::string_view text)
            *minor == VEYRA_CLIENT_MINOR;
 }
 
+std::string UpdateYourClient()
+{
+    return "This server speaks with clients of version " + N(VEYRA_CLIENT_MAJOR) + "." + N(VEYRA_CLIENT_MINOR) +
+           ". Please update your client.";
+}
+
 std::string Join(const std::vector<std::string_view>& parts, std::size_t from, std::size_t to, char sep)
 {
     std::string out;
@@ -85,6 +92,8 @@ void Game::OnLogin(Session& s, std::string_view body)
 {
     // name,password,version: a password may itself hold commas, so it is everything between the first
     // and the last field.
+    if (!LoginAllowed(s))
+        return;
     const auto f = SplitFields(body, ',');
     if (f.size() < 3) {
         Refuse(s, "Your client sent an incomplete login.", "login refused: incomplete message");
@@ -94,33 +103,48 @@ void Game::OnLogin(Session& s, std::string_view body)
     const std::string password = Join(f, 1, f.size() - 1, ',');
     const std::string shownName = CleanText(name, MaxNameLength);
     if (!IsSupportedVersion(f.back())) {
-        Refuse(s,
-               "This server speaks with clients of version " + N(VEYRA_CLIENT_MAJOR) + "." + N(VEYRA_CLIENT_MINOR) +
-                   ". Please update your client.",
-               "login refused for " + shownName + ": client version " + CleanText(f.back(), 20));
+        Refuse(s, UpdateYourClient(), "login refused for " + shownName + ": client version " + CleanText(f.back(), 20));
         return;
     }
-    const Account* acc = accounts_.Find(name);
+    auto acc = db_.Find(name);
     if (!acc) {
         Refuse(s, "There is no character named " + shownName + ".",
                "login refused for " + shownName + ": no such character");
         return;
     }
-    if (!VerifyPassword(acc->passwordHash, password)) {
-        Refuse(s, "Wrong password.", "login refused for " + acc->name + ": wrong password");
+    // The check takes a deliberately long time and much memory: it runs on a worker, and the session
+    // waits without holding up anyone else.
+    s.phase = Phase::Checking;
+    auto ok = std::make_shared<bool>(false);
+    std::string hash = acc->passwordHash;
+    workers_->Submit([ok, hash = std::move(hash), password] { *ok = VerifyPassword(hash, password); },
+                     [this, conn = s.conn, account = std::move(*acc), ok] { FinishLogin(conn, account, *ok); });
+}
+
+void Game::FinishLogin(ConnId conn, const Account& acc, bool passwordOk)
+{
+    const auto it = sessions_.find(conn);
+    if (it == sessions_.end() || it->second.phase != Phase::Checking)
+        return; // the connection closed meanwhile
+    Session& s = it->second;
+    s.phase = Phase::Login;
+    if (!passwordOk) {
+        Refuse(s, "Wrong password.", "login refused for " + acc.name + ": wrong password");
         return;
     }
-    if (SessionByName(acc->name)) {
-        Refuse(s, acc->name + " is already playing.", "login refused for " + acc->name + ": already online");
+    if (SessionByName(acc.name)) {
+        Refuse(s, acc.name + " is already playing.", "login refused for " + acc.name + ": already online");
         return;
     }
-    Log("connection " + N(s.conn) + ": " + acc->name + " logged in");
-    Enter(s, *acc);
+    Log("connection " + N(s.conn) + ": " + acc.name + " logged in");
+    Enter(s, acc);
 }
 
 void Game::OnCreate(Session& s, std::string_view body)
 {
     // name,password,body,appearance,version; the password may hold commas.
+    if (!LoginAllowed(s))
+        return;
     const auto f = SplitFields(body, ',');
     if (f.size() < 5) {
         Refuse(s, "Your client sent an incomplete new character.", "creation refused: incomplete message");
@@ -132,10 +156,14 @@ void Game::OnCreate(Session& s, std::string_view body)
     const auto race = ReadInteger(f[f.size() - 3]);
     const std::string appearance(f[f.size() - 2]);
     if (!IsSupportedVersion(f.back())) {
-        Refuse(s,
-               "This server speaks with clients of version " + N(VEYRA_CLIENT_MAJOR) + "." + N(VEYRA_CLIENT_MINOR) +
-                   ". Please update your client.",
-               "creation refused for " + shownName + ": client version " + CleanText(f.back(), 20));
+        Refuse(s, UpdateYourClient(), "creation refused for " + shownName + ": client version " + CleanText(f.back(), 20));
+        return;
+    }
+    if (f.size() > 5) {
+        // A comma in the name or the password: the message cannot say where the name ends, and a name
+        // cut at the wrong comma could never log in as the player typed it.
+        Refuse(s, "Names and passwords of new characters may not contain a comma. Please choose others.",
+               "creation refused for " + shownName + ": a comma in the name or password");
         return;
     }
     if (!IsValidName(name)) {
@@ -151,26 +179,44 @@ void Game::OnCreate(Session& s, std::string_view body)
         Refuse(s, "Invalid character design.", "creation refused for " + name + ": invalid body or appearance");
         return;
     }
-    if (accounts_.Find(name)) {
+    if (db_.Find(name)) {
         Refuse(s, "The name " + name + " is already taken.", "creation refused for " + name + ": name taken");
         return;
     }
     Account acc;
     acc.name = name;
-    acc.passwordHash = HashPassword(password);
-    if (acc.passwordHash.empty()) {
-        Refuse(s, "The server could not create your character. Please try again.",
-               "creation failed for " + name + ": password hashing failed");
-        return;
-    }
     acc.race = *race;
     acc.body = world_.bodies[static_cast<std::size_t>(*race - 1)];
     acc.colour = appearance;
     acc.credits = StartCredits;
-    acc.hp = StatsOf(acc).maxHp;
-    accounts_.Add(acc);
-    accounts_.Save();
-    Log("connection " + N(s.conn) + ": new character " + name);
+    const Stats st = StatsOf(acc);
+    acc.hp = st.maxHp;
+    acc.energy = st.maxEnergy;
+    acc.stamina = st.maxStamina;
+    s.phase = Phase::Checking;
+    auto account = std::make_shared<Account>(std::move(acc));
+    workers_->Submit([account, password] { account->passwordHash = HashPassword(password); },
+                     [this, conn = s.conn, account] { FinishCreate(conn, std::move(*account)); });
+}
+
+void Game::FinishCreate(ConnId conn, Account acc)
+{
+    const auto it = sessions_.find(conn);
+    if (it == sessions_.end() || it->second.phase != Phase::Checking)
+        return;
+    Session& s = it->second;
+    s.phase = Phase::Login;
+    if (acc.passwordHash.empty()) {
+        Refuse(s, "The server could not create your character. Please try again.",
+               "creation failed for " + acc.name + ": password hashing failed");
+        return;
+    }
+    // Another connection may have made the same name while the password was hashed.
+    if (!db_.Insert(acc)) {
+        Refuse(s, "The name " + acc.name + " is already taken.", "creation refused for " + acc.name + ": name taken");
+        return;
+    }
+    Log("connection " + N(s.conn) + ": new character " + acc.name);
     Enter(s, acc);
 }
 
@@ -202,9 +248,13 @@ void Game::Enter(Session& s, const Account& stored)
                 seen = true;
             }
     }
-    const int maxHp = StatsOf(acc).maxHp;
-    if (acc.hp < 1 || acc.hp > maxHp)
-        acc.hp = maxHp;
+    const Stats st = StatsOf(acc);
+    if (acc.hp < 1 || acc.hp > st.maxHp)
+        acc.hp = st.maxHp;
+    if (acc.energy < 0 || acc.energy > st.maxEnergy)
+        acc.energy = st.maxEnergy;
+    if (acc.stamina < 0 || acc.stamina > st.maxStamina)
+        acc.stamina = st.maxStamina;
 
     int map = acc.map;
     Cell at = acc.at;
@@ -245,20 +295,31 @@ void Game::Enter(Session& s, const Account& stored)
     chars_[index] = c;
     Place(chars_[index], map, *free);
     BeginMapChange(s);
+    SaveAccount(s);
+    std::vector<std::string> heldBack;
+    heldBack.swap(s.heldBack);
+    for (const std::string& message : heldBack)
+        Receive(s.conn, message);
 }
 
 void Game::SaveAccount(Session& s)
 {
-    Account* stored = accounts_.Find(s.acc.name);
-    if (!stored)
-        return;
     const auto c = chars_.find(s.charIndex);
     if (c != chars_.end()) {
         s.acc.map = c->second.map;
         s.acc.at = c->second.at;
     }
-    *stored = s.acc;
-    accounts_.Save();
+    s.positionDirty = false;
+    db_.Save(s.acc);
+}
+
+void Game::SaveAccountAndGround(Session& s, int map, Cell at)
+{
+    const GroundItem& g = MapOf(map).ground[CellIndex(at)];
+    Database::Transaction t(db_);
+    SaveAccount(s);
+    db_.SaveGround({map, at, g.obj, g.amount});
+    t.Commit();
 }
 
 } // namespace veyra::devserver

@@ -61,8 +61,8 @@ void Game::SendSlot(const Session& s, int slot)
 void Game::SendVitals(const Session& s)
 {
     const Stats st = StatsOf(s.acc);
-    Send(s, "SMS" + N(st.maxHp) + "," + N(s.acc.hp) + "," + N(st.maxEnergy) + "," + N(st.maxEnergy) + "," +
-                N(st.maxStamina) + "," + N(st.maxStamina) + "," + N(s.acc.credits));
+    Send(s, "SMS" + N(st.maxHp) + "," + N(s.acc.hp) + "," + N(st.maxEnergy) + "," + N(s.acc.energy) + "," +
+                N(st.maxStamina) + "," + N(s.acc.stamina) + "," + N(s.acc.credits));
 }
 
 void Game::SendLevels(const Session& s)

@@ -20,6 +20,7 @@ void Game::OnMove(Session& s, std::string_view body)
         return;
     }
     MoveCharacter(c, target, *heading, s.conn);
+    s.positionDirty = true;
     SendSound(s, world_.sndStep);
     if (const ExitDef* exit = ExitAt(c.map, target))
         ChangeMap(s, exit->toMap, exit->to);
@@ -68,7 +69,6 @@ void Game::BeginMapChange(Session& s)
     s.phase = Phase::Loading;
     s.mapText = N(c.map);
     s.merchant.reset();
-    s.arenaList.clear();
     Send(s, "SCM" + s.mapText + "," + N(MapOf(c.map).def->file.version));
 }
 
@@ -163,6 +163,8 @@ void Game::ChangeMap(Session& s, int toMap, Cell to)
         return;
     }
     Place(c, toMap, *free);
+    // A map change is written at once: the position inside a map may lag a few seconds, the map may not.
+    SaveAccount(s);
     BeginMapChange(s);
 }
 

@@ -62,6 +62,7 @@ void Game::OnBuy(Session& s, std::string_view body)
     AddToInventory(s.acc, goods.obj, *amount, slot, false);
     s.acc.credits -= static_cast<std::int32_t>(cost);
     goods.amount -= *amount;
+    SaveAccount(s);
     SendSlot(s, slot);
     SendVitals(s);
     const std::size_t merchant = static_cast<std::size_t>(m - merchants_.data());
@@ -96,6 +97,7 @@ void Game::OnSell(Session& s, std::string_view body)
     }
     RemoveFromSlot(s, *slot, *amount);
     s.acc.credits += static_cast<std::int32_t>(earned);
+    SaveAccount(s);
     SendVitals(s);
     const std::size_t merchant = static_cast<std::size_t>(m - merchants_.data());
     for (std::size_t e = 0; e < m->stock.size(); ++e) {

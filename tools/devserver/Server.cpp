@@ -5,11 +5,23 @@
 #include <QSslServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace veyra::devserver {
 
-Server::Server(Game& game, LogFn log, QObject* parent)
-    : QObject(parent), game_(game), log_(std::move(log)), listener_(std::make_unique<QTcpServer>())
+Server::Server(Game& game, LogFn log, ServerLimits limits, QObject* parent)
+    : QObject(parent), game_(game), log_(std::move(log)), limits_(limits), listener_(std::make_unique<QTcpServer>())
 {
+    // Password checks finish on worker threads; their results are applied on this thread's loop.
+    game_.SetWake([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                game_.RunCompletedWork();
+                Flush();
+            },
+            Qt::QueuedConnection);
+    });
     connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, &Server::OnNewConnection);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
@@ -20,6 +32,7 @@ Server::Server(Game& game, LogFn log, QObject* parent)
 
 Server::~Server()
 {
+    game_.SetWake(nullptr);
     for (auto& [id, c] : connections_) {
         c.socket->disconnect(this);
         c.socket->abort();
@@ -71,7 +84,7 @@ void Server::OnNewConnection()
 {
     while (QTcpSocket* socket = listener_->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString() + ":" + QString::number(socket->peerPort());
-        if (connections_.size() >= MaxConnections) {
+        if (connections_.size() >= limits_.maxConnections) {
             log_("connection from " + peer.toStdString() + " refused: too many connections");
             socket->abort();
             socket->deleteLater();
@@ -89,7 +102,7 @@ void Server::OnNewConnection()
             if (error != QAbstractSocket::RemoteHostClosedError)
                 Drop(id, "socket error");
         });
-        game_.Connect(id);
+        game_.Connect(id, socket->peerAddress().toString().toStdString());
         // Data may have arrived before the signals were connected.
         if (socket->bytesAvailable() > 0)
             OnReadyRead(id);
@@ -137,7 +150,6 @@ void Server::Flush()
     if (flushing_)
         return;
     flushing_ = true;
-    std::vector<ConnId> overfull;
     for (;;) {
         std::vector<Output> out = game_.TakeOutput();
         if (out.empty())
@@ -153,13 +165,27 @@ void Server::Flush()
             }
             o.text.push_back(MessageTerminator);
             socket->write(o.text.data(), static_cast<qint64>(o.text.size()));
-            if (socket->bytesToWrite() > MaxUnsentOutput)
-                overfull.push_back(o.conn);
         }
     }
     flushing_ = false;
-    for (ConnId id : overfull)
-        Drop(id, "dropped: does not read what it is sent");
+    std::vector<std::pair<ConnId, std::int64_t>> unsent;
+    std::int64_t total = 0;
+    for (const auto& [id, c] : connections_) {
+        unsent.emplace_back(id, c.socket->bytesToWrite());
+        total += unsent.back().second;
+    }
+    for (ConnId id : PeersToDrop(std::move(unsent), limits_)) {
+        // Dropping a peer flushes again, which may already have dropped this one.
+        const auto it = connections_.find(id);
+        if (it == connections_.end())
+            continue;
+        const qint64 bytes = it->second.socket->bytesToWrite();
+        Drop(id, bytes > limits_.maxUnsentPerPeer
+                     ? QString("dropped: does not read what it is sent (%1 bytes unsent)").arg(bytes)
+                     : QString("dropped: the slowest reader (%1 bytes unsent) while %2 bytes waited for all peers")
+                           .arg(bytes)
+                           .arg(total));
+    }
 }
 
 } // namespace veyra::devserver

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "devserver/Game.h"
+#include "devserver/OutputLimits.h"
 #include "devserver/Protocol.h"
 
 class QSslConfiguration;
@@ -15,14 +16,11 @@ class QTcpSocket;
 
 namespace veyra::devserver {
 
-// Output a peer does not read is buffered; past this much the peer is dropped.
-inline constexpr qint64 MaxUnsentOutput = 16 * 1024 * 1024;
-inline constexpr std::size_t MaxConnections = 256;
 
 class Server : public QObject {
     Q_OBJECT
 public:
-    Server(Game& game, LogFn log, QObject* parent = nullptr);
+    Server(Game& game, LogFn log, ServerLimits limits = {}, QObject* parent = nullptr);
     ~Server() override;
 
     // Before Listen: every connection is TLS with this certificate and key, and the game sees it only
@@ -51,6 +49,7 @@ private:
 
     Game& game_;
     LogFn log_;
+    ServerLimits limits_;
     std::unique_ptr<QTcpServer> listener_;
     QTimer tick_;
     std::map<ConnId, Connection> connections_;

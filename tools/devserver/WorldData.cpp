@@ -48,8 +48,8 @@ public:
             return fallback;
         const auto value = StrictInt32(text);
         if (!value || *value < low || *value > high) {
-            Bad(std::string(key) + "=" + text + " is not a number from " + std::to_string(low) + " to " +
-                std::to_string(high));
+            Bad(key, std::string(key) + "=" + text + " is not a number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
             return fallback;
         }
         return *value;
@@ -61,7 +61,7 @@ public:
         if (text.empty())
             return fallback;
         if (!IsSafeFieldText(text) || text.size() > MaxNameLength) {
-            Bad(std::string(key) + " holds characters a message cannot carry or is too long");
+            Bad(key, std::string(key) + " holds characters a message cannot carry or is too long");
             return fallback;
         }
         return text;
@@ -71,17 +71,20 @@ public:
     {
         std::string text = Text(key);
         if (!IsDigits(text) || text.size() > 16) {
-            Bad(std::string(key) + "=" + text + " is not a colour code");
+            Bad(key, std::string(key) + "=" + text + " is not a colour code");
             return {};
         }
         return text;
     }
 
-    void Bad(const std::string& why)
+    // The message names the line of the key (or only the section for a key that is missing).
+    void Bad(std::string_view key, const std::string& why)
     {
         ok_ = false;
+        const int line = key.empty() ? 0 : doc_.LineOf(section_, key);
         if (log_)
-            log_("World.ini [" + section_ + "]: " + why);
+            log_("World.ini " + (line > 0 ? "line " + std::to_string(line) + " " : std::string()) + "[" + section_ +
+                 "]: " + why);
     }
 
     bool Ok() const { return ok_; }
@@ -128,7 +131,8 @@ void ReadExits(const IniDocument& doc, MapDef& map, const std::string& section, 
         }
         ExitDef exit{{v[0], v[1]}, v[2], {v[3], v[4]}};
         if (!ok || !InGrid(exit.at) || !InGrid(exit.to)) {
-            Log(log, "World.ini [" + section + "]: " + key + "=" + text + " dropped (expected X,Y,ToMap,ToX,ToY)");
+            Log(log, "World.ini line " + std::to_string(doc.LineOf(section, key)) + " [" + section + "]: " + key + "=" +
+                         text + " dropped (expected X,Y,ToMap,ToX,ToY)");
             continue;
         }
         map.exits.push_back(exit);
@@ -147,13 +151,15 @@ void ReadMaps(const IniDocument& doc, const std::string& folder, WorldDef& world
         map.name = CleanText(r.Text("Name"), MaxNameLength);
         if (map.name.empty())
             map.name = "Map " + std::to_string(n);
-        const int version = r.Number("Version", -1, -32768, 32767);
+        const int version = r.Number("Version", -1, 0, 32767);
+        // Music and sound numbers travel in messages whose fields are split at "-": a negative number
+        // would shift every field after it.
         map.musicMode = static_cast<std::uint8_t>(r.Number("MusicMode", 0, 0, 255));
         for (int i = 0; i < 3; ++i)
-            map.music[i] = static_cast<std::int16_t>(r.Number("Music" + std::to_string(i + 1), 0, -32768, 32767));
-        map.ambientChance = static_cast<std::int16_t>(r.Number("AmbientChance", 0, -32768, 32767));
+            map.music[i] = static_cast<std::int16_t>(r.Number("Music" + std::to_string(i + 1), 0, 0, 32767));
+        map.ambientChance = static_cast<std::int16_t>(r.Number("AmbientChance", 0, 0, 100));
         for (int i = 0; i < 3; ++i)
-            map.ambient[i] = static_cast<std::int16_t>(r.Number("Ambient" + std::to_string(i + 1), 0, -32768, 32767));
+            map.ambient[i] = static_cast<std::int16_t>(r.Number("Ambient" + std::to_string(i + 1), 0, 0, 32767));
         if (!r.Ok()) {
             Log(log, Dropped(r));
             continue;
@@ -203,6 +209,9 @@ void ReadObjects(const IniDocument& doc, WorldDef& world, const LogFn& log)
         obj.colour = r.Colour("Colour");
         obj.kind = static_cast<std::uint8_t>(r.Number("Kind", 0, 0, 255));
         obj.value = r.Number("Value", 0, 0, 1000000);
+        obj.restoreHp = r.Number("Health", 0, 0, 1000);
+        obj.restoreEnergy = r.Number("Energy", 0, 0, 1000);
+        obj.restoreStamina = r.Number("Stamina", 0, 0, 1000);
         if (!r.Ok()) {
             Log(log, Dropped(r));
             continue;
@@ -218,7 +227,7 @@ bool ReadPlace(SectionReader& r, const WorldDef& world, int& map, Cell& at)
     at.x = r.Number("X", world.start.x, 1, MapWidth);
     at.y = r.Number("Y", world.start.y, 1, MapHeight);
     if (r.Ok() && !world.maps.count(map))
-        r.Bad("map " + std::to_string(map) + " is not loaded");
+        r.Bad("Map", "map " + std::to_string(map) + " is not loaded");
     return r.Ok();
 }
 
@@ -261,7 +270,8 @@ void ReadCharacters(const IniDocument& doc, WorldDef& world, const LogFn& log)
             const auto obj = StrictInt32(goodsFields[i]);
             const auto amount = i < amountFields.size() ? StrictInt32(amountFields[i]) : std::optional<std::int32_t>(10);
             if (!obj || !world.Object(*obj) || !amount || *amount < 0 || *amount > 30000) {
-                Log(log, "World.ini [" + section + "]: goods entry " + std::to_string(i + 1) + " dropped");
+                Log(log, "World.ini line " + std::to_string(doc.LineOf(section, "Goods")) + " [" + section +
+                             "]: goods entry " + std::to_string(i + 1) + " dropped");
                 continue;
             }
             if (m.goods.size() == static_cast<std::size_t>(MaxMerchantGoods)) {
@@ -285,7 +295,7 @@ void ReadGround(const IniDocument& doc, WorldDef& world, const LogFn& log)
         g.obj = r.Number("Obj", 0, 1, 32767);
         g.amount = r.Number("Amount", 1, 1, 30000);
         if (r.Ok() && !world.Object(g.obj))
-            r.Bad("object " + std::to_string(g.obj) + " does not exist");
+            r.Bad("Obj", "object " + std::to_string(g.obj) + " does not exist");
         if (!ReadPlace(r, world, g.map, g.at)) {
             Log(log, Dropped(r));
             continue;
@@ -376,6 +386,7 @@ std::optional<WorldDef> LoadWorld(const std::string& folder, const LogFn& log, s
     world.sndPickUp = static_cast<std::int16_t>(w.Number("SndPickUp", 0, 0, 32767));
     world.sndDrop = static_cast<std::int16_t>(w.Number("SndDrop", 0, 0, 32767));
     world.sndBuy = static_cast<std::int16_t>(w.Number("SndBuy", 0, 0, 32767));
+    world.respawnMinutes = w.Number("RespawnMinutes", 10, 1, 7 * 24 * 60);
 
     ReadMaps(doc, folder, world, log);
     if (world.maps.empty()) {

@@ -65,7 +65,16 @@ struct ObjectDef {
     std::string colour;
     std::uint8_t kind = 0;
     std::int32_t value = 0;
+    // Using one restores this much (rations: stamina, stims: health, energy cells: energy).
+    int restoreHp = 0;
+    int restoreEnergy = 0;
+    int restoreStamina = 0;
 };
+
+inline bool IsConsumable(const ObjectDef& obj)
+{
+    return obj.restoreHp > 0 || obj.restoreEnergy > 0 || obj.restoreStamina > 0;
+}
 
 struct NpcDef {
     std::string name;
@@ -113,6 +122,7 @@ struct WorldDef {
     std::vector<MerchantDef> merchants;
     std::vector<GroundDef> ground;
     int arenaMap = 0; // 0: no arena
+    int respawnMinutes = 10; // a picked-up object of the world's own comes back after this long
     std::vector<std::string> motd;
 
     const ObjectDef* Object(int number) const;

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <optional>
 
-#include "devserver/Accounts.h"
 #include "devserver/Certificate.h"
+#include "devserver/Database.h"
 #include "devserver/Game.h"
 #include "devserver/Server.h"
 #include "devserver/WorldData.h"
@@ -82,8 +82,14 @@ int main(int argc, char** argv)
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(tickOption);
+    QCommandLineOption idleOption("idle-minutes", "Log out a player idle in the world this long (default 30).",
+                                  "minutes", "30");
+    QCommandLineOption attemptsOption("login-attempts", "Logins and new characters per address and minute (default 5).",
+                                      "count", "5");
     parser.addOption(updateUrlOption);
     parser.addOption(updateNoticeOption);
+    parser.addOption(idleOption);
+    parser.addOption(attemptsOption);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "veyra-devserver: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
@@ -94,8 +100,14 @@ int main(int argc, char** argv)
     const uint port = parser.value(portOption).toUInt(&portOk);
     bool tickOk = false;
     const int tick = parser.value(tickOption).toInt(&tickOk);
-    if (!portOk || port > 65535 || !tickOk || tick < 10) {
-        std::fprintf(stderr, "veyra-devserver: bad --port or --tick value\n%s", qPrintable(parser.helpText()));
+    bool idleOk = false;
+    const int idleMinutes = parser.value(idleOption).toInt(&idleOk);
+    bool attemptsOk = false;
+    const int attempts = parser.value(attemptsOption).toInt(&attemptsOk);
+    if (!portOk || port > 65535 || !tickOk || tick < 10 || !idleOk || idleMinutes < 1 || idleMinutes > 7 * 24 * 60 ||
+        !attemptsOk || attempts < 1 || attempts > 100000) {
+        std::fprintf(stderr, "veyra-devserver: bad --port, --tick, --idle-minutes or --login-attempts value\n%s",
+                     qPrintable(parser.helpText()));
         return 2;
     }
     if (parser.isSet(tlsCertOption) != parser.isSet(tlsKeyOption) ||
@@ -107,6 +119,8 @@ int main(int argc, char** argv)
     veyra::devserver::GameOptions options;
     options.updateUrl = parser.value(updateUrlOption).toStdString();
     options.updateNotice = parser.value(updateNoticeOption).toStdString();
+    options.idleMinutes = idleMinutes;
+    options.loginAttemptsPerMinute = attempts;
     // Both travel in one message whose fields are split at '~'.
     if (veyra::devserver::CleanText(options.updateUrl, 250) != options.updateUrl ||
         veyra::devserver::CleanText(options.updateNotice, 250) != options.updateNotice) {
@@ -120,10 +134,15 @@ int main(int argc, char** argv)
         LogLine("cannot start: " + error);
         return 1;
     }
-    veyra::devserver::AccountStore accounts(folder + "/Accounts.txt", LogLine);
-    accounts.Load();
+    veyra::devserver::Database db(LogLine);
+    if (!db.Open(folder + "/" + veyra::devserver::DatabaseFileName)) {
+        LogLine("cannot start: the database cannot be used");
+        return 1;
+    }
+    if (const auto imported = db.ImportAccountsText(folder + "/Accounts.txt"))
+        LogLine("imported " + std::to_string(*imported) + " accounts from Accounts.txt; the file was renamed, not deleted");
     const std::size_t mapCount = world->maps.size();
-    veyra::devserver::Game game(std::move(*world), accounts, veyra::DefaultRandomSource(), LogLine, options);
+    veyra::devserver::Game game(std::move(*world), db, veyra::DefaultRandomSource(), LogLine, options);
     veyra::devserver::Server server(game, LogLine);
     server.SetTickInterval(tick);
     if (parser.isSet(tlsOption)) {
@@ -143,7 +162,8 @@ int main(int argc, char** argv)
         return 1;
     }
     LogLine("listening on 127.0.0.1:" + std::to_string(server.Port()) + (parser.isSet(tlsOption) ? " (TLS)" : "") +
-            " with " + std::to_string(mapCount) + " maps and " + std::to_string(accounts.All().size()) + " accounts from " + folder);
+            " with " + std::to_string(mapCount) + " maps and " + std::to_string(db.AccountCount()) + " accounts from " +
+            folder);
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -154,6 +174,7 @@ int main(int argc, char** argv)
     });
     stopPoll.start(100);
     const int code = app.exec();
+    game.FinishPendingWork();
     game.Shutdown();
     server.Close(2000);
     LogLine("stopped");
