@@ -167,7 +167,8 @@ TEST(FloatingWindows, OpenCentredOverTheMainWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     ProtocolContext context;
     ArenaWindow arena(context, &owner);
-    MotdWindow motd("welcome", &owner);
+    const std::string motdText = "welcome"; // the window keeps a reference to the text, as to the client's
+    MotdWindow motd(motdText, &owner);
     QPointer<frmAbout> about;
     const std::pair<const char*, std::function<QWidget*()>> cases[] = {
         {"arena", [&]() -> QWidget* { arena.Show(); return arena.Form(); }},
