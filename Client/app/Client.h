@@ -31,7 +31,8 @@ struct ScreenRect {
 };
 
 struct Client {
-    std::string AppFolder; // ends with '/'
+    std::string AppFolder;   // where the game's data is read from; ends with '/'
+    std::string WriteFolder; // where the client writes its files (settings, maps, logs); ends with '/'
     Settings settings;
 
     bool ClientRunning = true;

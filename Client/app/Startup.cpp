@@ -69,38 +69,37 @@ bool ScreenIsLargeEnough(int width, int height, int depth)
     return width >= 800 && height >= 600 && depth >= 16;
 }
 
-int RunClient(int argc, char** argv)
+namespace {
+
+// 1. Shared state: the folders and the running flag. Every window shows the game's icon, which the demo
+// data writes into the folder.
+void StartSharedState(Client& client)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(ProgramTitle);
-    QApplication::setQuitOnLastWindowClosed(false); // the main loop decides when the client ends
-
-    // 1. Shared state.
-    Client client;
     client.AppFolder = ApplicationFolder();
+    client.WriteFolder = client.AppFolder;
     client.ClientRunning = true;
-    // Every window shows the game's icon, which the demo data writes into the folder.
     QApplication::setWindowIcon(QIcon(QString::fromStdString(client.AppFolder + "Veyra.png")));
+}
 
-    // 2. Screen check; start-up continues either way.
-    CheckScreen();
-
-    // 3. Splash, painted at once.
+// 3. The splash, painted at once.
+QPointer<frmSplash> ShowSplash()
+{
     QPointer<frmSplash> splash = new frmSplash(VersionMajor, VersionMinor, VersionRevision);
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents();
+    return splash;
+}
 
-    // 4, 5. Settings and the sound index.
-    const std::string iniPath = client.AppFolder + "Veyra.ini";
+// 4, 5. Settings and the sound index.
+void ReadSettings(Client& client, const std::string& iniPath)
+{
     ReadStartupSettings(client.settings, iniPath);
     ReadSoundIndex(client.settings, client.AppFolder, client.AppFolder + "Sound.dat");
-    // The password is remembered in the desktop's secret store; asked for once the dialog exists (below).
-    KeychainPasswordStore passwords;
+}
 
-    // 6. The main window is created hidden here; the wave device opens with it.
-    QtLoopHost host;
-    WidgetUi ui;
+ProtocolContext MakeProtocolContext(Client& client, ClientUi& ui)
+{
     ProtocolContext protocol;
     protocol.connection = &client.connection;
     protocol.protocol = &client.protocol;
@@ -111,132 +110,219 @@ int RunClient(int argc, char** argv)
     protocol.audio = &client.audio;
     protocol.clientRunning = &client.ClientRunning;
     protocol.inGame = &client.InGame;
-    protocol.appFolder = client.AppFolder;
+    protocol.appFolder = client.WriteFolder;
     protocol.version = {VersionMajor, VersionMinor, VersionRevision};
     protocol.startProgram = StartProgramDetached;
-    ProtocolSession session(protocol);
-    SettingsTrust trust(client.settings, iniPath);
-    QtSocket socket(session, &trust);
-    client.connection.Socket = &socket;
+    return protocol;
+}
 
-    QPointer<FrmMain> mainWindow = new FrmMain(
-        FrmMainContext{&client.connection, [&client] { return static_cast<int>(client.world->FramesPerSecond); }});
-    host.mainWindow = mainWindow.data();
-    QObject::connect(mainWindow->HexEngineTimer, &QTimer::timeout, [&client] { CountFramesPerSecond(*client.world); });
-    // Frees the slots of finished sounds (without it, sounds stop after the eighth) and plays the
-    // place's ambient sounds.
-    QObject::connect(mainWindow->MainTimer, &QTimer::timeout, [&client] { AmbientTick(client.audio, client.settings); });
-    host.renderFrame = [&client, &mainWindow] {
-        RenderFrame(*client.world, *client.graphics);
-        if (mainWindow)
-            mainWindow->MainView->Present(client.graphics->View);
-    };
-    host.pollMoveKeys = [&client] { PollMoveKeysAndSend(client); };
-    host.sendPositionRequest = [&client] { SendData(client.connection, PositionRequestCommand()); };
-    mainWindow->onCloseRequest = [&client] { return MainWindowCloseRequest(client); };
-    MotdWindow motd(client.protocol.MOTDText, mainWindow);
-    QPointer<frmAbout> about;
-    QPointer<frmSound> sound;
-    mainWindow->onMotdMenu = [&motd] { motd.Show(); };
-    mainWindow->onAboutMenu = [&about, &mainWindow] { ShowAbout(about, mainWindow); };
-    mainWindow->onSoundMenu = [&] {
-        if (sound.isNull())
-            sound = new frmSound(client.audio, client.settings, iniPath, mainWindow);
-        sound->show();
-        sound->raise();
-    };
-    mainWindow->SetFrontDialog(FrontDialog::frmAbout, [&about] { return about.data(); });
-    mainWindow->SetFrontDialog(FrontDialog::frmMOTD, [&motd] { return motd.Form(); });
-    mainWindow->SetFrontDialog(FrontDialog::frmSound, [&sound] { return sound.data(); });
-
-    ConnectWindow* connectWindow = nullptr;
-    NewCharWindow newChar(NewCharContext{&protocol, client.world.get(), client.graphics.get(), [&connectWindow] {
-                                             if (connectWindow != nullptr)
-                                                 connectWindow->Show();
-                                         }});
-    ConnectWindow connectDialog(ConnectDialogContext{&protocol, &passwords, iniPath, [&newChar] { newChar.Show(); }});
-    connectWindow = &connectDialog;
-    // A password left in the settings file moves to the store and leaves the file once the store holds
-    // it; otherwise the store's password fills the dialog's box when it arrives. Nothing waits for it.
-    LoadRememberedPassword(client.settings, passwords, iniPath,
-                           [&connectDialog] { connectDialog.ShowRememberedPassword(); });
-    ui.main = mainWindow;
-    ui.connect = &connectDialog;
-    ui.newChar = &newChar;
-    ui.motd = &motd;
-
-    // The player's panels and the main window's keyboard and mouse. The movement keys' presses and
-    // releases fill the table that the loop polls once per drawn frame.
-    PlayerPanels playerPanels(
-        *mainWindow, PlayerUiContext{&client.connection, &client.player, client.world.get(), client.graphics.get()},
-        [&client](int keyCode, bool down) { SetMoveKeyHeld(client.moveKeys, keyCode, down); });
-    host.drawObjectPreview = [&playerPanels] { playerPanels.DrawObjectPreview(); };
-    ui.player = &playerPanels;
-
-    // The merchant and arena windows, loaded when the server first opens or fills them.
-    MerchantWindow merchant(client.connection, client.player.Inventory, mainWindow);
-    ArenaWindow arena(protocol, mainWindow);
-    ui.merchant = &merchant;
-    ui.arena = &arena;
-    mainWindow->SetFrontDialog(FrontDialog::frmArena, [&arena]() -> QWidget* { return arena.Form(); });
-    mainWindow->SetFrontDialog(FrontDialog::frmMerchant, [&merchant]() -> QWidget* { return merchant.Form(); });
-    playerPanels.inventory->WriteSellEntry = [&merchant](int slot, const std::string& label) {
-        merchant.UpdateSellEntry(slot, label);
-    };
-
-    OpenWaveDevice(client.audio);
-
-    // 7. First music (mode 1, pieces 1, 1, 1) unless music is off. The player reads its sound font on a
-    // thread of its own, so this returns at once; the piece starts when the font is in. The MIDI player
-    // reports its state once a second; the end of a piece chooses the next one.
-    StartMusic(client.audio, client.settings);
-    QTimer musicStatus;
-    QObject::connect(&musicStatus, &QTimer::timeout, [&client] { MusicStatusTick(client.audio, client.settings); });
-    musicStatus.start(1000);
-
-    // 8. Graphics: the Grh index, whose failure shows why and goes straight to shutdown. The sheets are
-    // loaded once the connect dialog is on the screen (below).
-    const GraphicsStart graphicsStart = OpenGraphics(*client.world, *client.graphics, client.AppFolder);
-    if (!graphicsStart.Ok)
-        ShowPlainMessageBox(nullptr, graphicsStart.Message);
-    const bool graphicsStarted = graphicsStart.Ok;
-
-    if (graphicsStarted) {
-        // 9, 10. Map index and the maps folder (one level).
-        ReadMapIndex(client.settings, client.AppFolder, client.AppFolder + "Map.dat");
-        if (!FileExists(client.settings.MapsFolder, true))
-            ::mkdir(client.settings.MapsFolder.c_str(), 0755);
-
-        // 11. Splash away.  12. Connect dialog.
-        delete splash;
-        connectDialog.Show();
-
-        // Reading the bitmap sheets takes longer than the rest of start-up together, and the dialog does
-        // not need them, so they wait until it is painted. The player's input is not delivered in
-        // between: nothing can draw early.
-        WaitForFirstPaint(connectDialog.Form(), std::chrono::seconds(2));
-        LoadGraphicsSheets(*client.world, *client.graphics, client.AppFolder);
-
-        // 13. The loop.
-        RunMainLoop(client, host);
+// 6. Everything the main loop drives: the connection's session, the main window (created hidden) with its
+// menus, the dialogs, the player's panels and the trade windows. Members are built in this order and
+// wired by the constructor; the wave device opens with them.
+class ClientWindows {
+public:
+    ClientWindows(Client& client, const std::string& iniPath, QPointer<frmSplash> splash)
+        : splash_(splash), client_(client), iniPath_(iniPath), protocol_(MakeProtocolContext(client, ui_)), session_(protocol_),
+          trust_(client.settings, iniPath), socket_(session_, &trust_),
+          mainWindow_(new FrmMain(FrmMainContext{&client.connection, [&client] {
+              return static_cast<int>(client.world->FramesPerSecond);
+          }})),
+          motd_(client.protocol.MOTDText, mainWindow_),
+          newChar_(NewCharContext{&protocol_, client.world.get(), client.graphics.get(), [this] { connect_.Show(); }}),
+          connect_(ConnectDialogContext{&protocol_, &passwords_, iniPath, [this] { newChar_.Show(); }}),
+          // The movement keys' presses and releases fill the table that the loop polls once per frame.
+          playerPanels_(*mainWindow_,
+                        PlayerUiContext{&client.connection, &client.player, client.world.get(), client.graphics.get()},
+                        [&client](int keyCode, bool down) { SetMoveKeyHeld(client.moveKeys, keyCode, down); }),
+          // The merchant and arena windows, loaded when the server first opens or fills them.
+          merchant_(client.connection, client.player.Inventory, mainWindow_), arena_(protocol_, mainWindow_)
+    {
+        client.connection.Socket = &socket_;
+        WireLoopHost();
+        WireMenus();
+        WireRememberedPassword();
+        WireTrade();
+        ui_.main = mainWindow_;
+        ui_.connect = &connect_;
+        ui_.newChar = &newChar_;
+        ui_.motd = &motd_;
+        ui_.player = &playerPanels_;
+        ui_.merchant = &merchant_;
+        ui_.arena = &arena_;
+        OpenWaveDevice(client.audio);
     }
 
-    // Shutdown: graphics, sound, then every window in order; a window already gone is skipped.
-    ReleaseGraphics(*client.graphics);
-    CloseWaveDevice(client.audio);
-    connectDialog.Unload();
-    if (about)
-        about->close();
-    newChar.Unload();
-    delete splash;
-    motd.Unload();
-    if (sound)
-        sound->close();
-    arena.Unload();
-    merchant.Unload();
-    // Closing would only ask again: ClientRunning is false by now, so the close goes ahead.
-    delete mainWindow.data();
-    client.connection.Socket = nullptr;
+    ClientWindows(const ClientWindows&) = delete;
+    ClientWindows& operator=(const ClientWindows&) = delete;
+
+    // Shutdown of the windows, in order; a window already gone (the splash, normally) is skipped.
+    ~ClientWindows()
+    {
+        connect_.Unload();
+        if (about_)
+            about_->close();
+        newChar_.Unload();
+        delete splash_.data();
+        motd_.Unload();
+        if (sound_)
+            sound_->close();
+        arena_.Unload();
+        merchant_.Unload();
+        // Closing would only ask again: ClientRunning is false by now, so the close goes ahead.
+        delete mainWindow_.data();
+        client_.connection.Socket = nullptr;
+    }
+
+    // 12. The connect dialog; the loop's player input waits until it is painted.
+    ConnectWindow& ConnectDialog() { return connect_; }
+    QtLoopHost& Host() { return host_; }
+
+    // 11. The splash goes.
+    void CloseSplash() { delete splash_.data(); }
+
+private:
+    // The frame, the movement keys and the position request; the frame counter and the sound slots.
+    void WireLoopHost()
+    {
+        Client& client = client_;
+        host_.mainWindow = mainWindow_.data();
+        QObject::connect(mainWindow_->HexEngineTimer, &QTimer::timeout,
+                         [&client] { CountFramesPerSecond(*client.world); });
+        // Frees the slots of finished sounds (without it, sounds stop after the eighth) and plays the
+        // place's ambient sounds.
+        QObject::connect(mainWindow_->MainTimer, &QTimer::timeout,
+                         [&client] { AmbientTick(client.audio, client.settings); });
+        host_.renderFrame = [this] {
+            RenderFrame(*client_.world, *client_.graphics);
+            if (mainWindow_)
+                mainWindow_->MainView->Present(client_.graphics->View);
+        };
+        host_.pollMoveKeys = [&client] { PollMoveKeysAndSend(client); };
+        host_.sendPositionRequest = [&client] { SendData(client.connection, PositionRequestCommand()); };
+        host_.drawObjectPreview = [this] { playerPanels_.DrawObjectPreview(); };
+        mainWindow_->onCloseRequest = [&client] { return MainWindowCloseRequest(client); };
+    }
+
+    // The View and Options menus, and which dialog stands in front of the main window.
+    void WireMenus()
+    {
+        mainWindow_->onMotdMenu = [this] { motd_.Show(); };
+        mainWindow_->onAboutMenu = [this] { ShowAbout(about_, mainWindow_); };
+        mainWindow_->onSoundMenu = [this] {
+            if (sound_.isNull())
+                sound_ = new frmSound(client_.audio, client_.settings, iniPath_, mainWindow_);
+            sound_->show();
+            sound_->raise();
+        };
+        mainWindow_->SetFrontDialog(FrontDialog::frmAbout, [this] { return about_.data(); });
+        mainWindow_->SetFrontDialog(FrontDialog::frmMOTD, [this] { return motd_.Form(); });
+        mainWindow_->SetFrontDialog(FrontDialog::frmSound, [this] { return sound_.data(); });
+        mainWindow_->SetFrontDialog(FrontDialog::frmArena, [this]() -> QWidget* { return arena_.Form(); });
+        mainWindow_->SetFrontDialog(FrontDialog::frmMerchant, [this]() -> QWidget* { return merchant_.Form(); });
+    }
+
+    // A password left in the settings file moves to the store and leaves the file once the store holds
+    // it; otherwise the store's password fills the dialog's box when it arrives. Nothing waits for it.
+    void WireRememberedPassword()
+    {
+        LoadRememberedPassword(client_.settings, passwords_, iniPath_, [this] { connect_.ShowRememberedPassword(); });
+    }
+
+    void WireTrade()
+    {
+        playerPanels_.inventory->WriteSellEntry = [this](int slot, const std::string& label) {
+            merchant_.UpdateSellEntry(slot, label);
+        };
+    }
+
+    QPointer<frmSplash> splash_;
+    Client& client_;
+    const std::string iniPath_;
+    // The password is remembered in the desktop's secret store.
+    KeychainPasswordStore passwords_;
+    QtLoopHost host_;
+    WidgetUi ui_;
+    ProtocolContext protocol_;
+    ProtocolSession session_;
+    SettingsTrust trust_;
+    QtSocket socket_;
+    QPointer<FrmMain> mainWindow_;
+    MotdWindow motd_;
+    QPointer<frmAbout> about_;
+    QPointer<frmSound> sound_;
+    NewCharWindow newChar_;
+    ConnectWindow connect_;
+    PlayerPanels playerPanels_;
+    MerchantWindow merchant_;
+    ArenaWindow arena_;
+};
+
+// 7. First music (mode 1, pieces 1, 1, 1) unless music is off. The player reads its sound font on a
+// thread of its own, so this returns at once; the piece starts when the font is in. The MIDI player
+// reports its state once a second (on the timer given); the end of a piece chooses the next one.
+void StartFirstMusic(Client& client, QTimer& musicStatus)
+{
+    StartMusic(client.audio, client.settings);
+    QObject::connect(&musicStatus, &QTimer::timeout, [&client] { MusicStatusTick(client.audio, client.settings); });
+    musicStatus.start(1000);
+}
+
+// 8. Graphics: the Grh index, whose failure shows why and goes straight to shutdown. The sheets are
+// loaded once the connect dialog is on the screen.
+bool OpenGraphicsOrSay(Client& client)
+{
+    const GraphicsStart start = OpenGraphics(*client.world, *client.graphics, client.AppFolder);
+    if (!start.Ok)
+        ShowPlainMessageBox(nullptr, start.Message);
+    return start.Ok;
+}
+
+// 9, 10. The map index and the maps folder (one level).
+void OpenMapsFolder(Client& client)
+{
+    ReadMapIndex(client.settings, client.AppFolder, client.AppFolder + "Map.dat");
+    if (!FileExists(client.settings.MapsFolder, true))
+        ::mkdir(client.settings.MapsFolder.c_str(), 0755);
+}
+
+// 11, 12. The splash goes and the connect dialog comes. Reading the bitmap sheets takes longer than the
+// rest of start-up together, and the dialog does not need them, so they wait until it is painted. The
+// player's input is not delivered in between: nothing can draw early.
+void ShowConnectDialogThenLoadSheets(Client& client, ClientWindows& windows)
+{
+    windows.CloseSplash();
+    windows.ConnectDialog().Show();
+    WaitForFirstPaint(windows.ConnectDialog().Form(), std::chrono::seconds(2));
+    LoadGraphicsSheets(*client.world, *client.graphics, client.AppFolder);
+}
+
+} // namespace
+
+int RunClient(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ProgramTitle);
+    QApplication::setQuitOnLastWindowClosed(false); // the main loop decides when the client ends
+
+    Client client;
+    StartSharedState(client);
+    CheckScreen(); // start-up continues either way
+    QPointer<frmSplash> splash = ShowSplash();
+    const std::string iniPath = client.WriteFolder + "Veyra.ini";
+    ReadSettings(client, iniPath);
+    {
+        ClientWindows windows(client, iniPath, splash);
+        QTimer musicStatus;
+        StartFirstMusic(client, musicStatus);
+        if (OpenGraphicsOrSay(client)) {
+            OpenMapsFolder(client);
+            ShowConnectDialogThenLoadSheets(client, windows);
+            RunMainLoop(client, windows.Host()); // 13
+        }
+        // Shutdown: graphics and sound, then the windows as they go out of scope.
+        ReleaseGraphics(*client.graphics);
+        CloseWaveDevice(client.audio);
+    }
     return 0;
 }
 
