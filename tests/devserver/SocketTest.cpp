@@ -273,6 +273,25 @@ TEST_F(Sockets, GarbageOverTheWireDoesNotStopTheServer)
 class Program : public ::testing::Test {
 protected:
     static QString Binary() { return QStringLiteral(VEYRA_BINARY_DIR "/tools/devserver/veyra-devserver"); }
+
+    // Starts the server with its port chosen by the system and waits for the line naming it. Returns the
+    // port, or 0 when none was announced; errors gathers what the server wrote to standard error so far.
+    static quint16 Start(QProcess& server, const QStringList& args, QString& errors)
+    {
+        server.start(Binary(), QStringList{"--port", "0"} + args);
+        if (!server.waitForStarted())
+            return 0;
+        quint16 port = 0;
+        const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+        PumpUntil([&] {
+            errors += QString::fromUtf8(server.readAllStandardError());
+            const auto match = listening.match(errors);
+            if (match.hasMatch())
+                port = static_cast<quint16>(match.captured(1).toUInt());
+            return port != 0;
+        });
+        return port;
+    }
 };
 
 TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
@@ -280,18 +299,9 @@ TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
     TempFolder folder;
     WriteTestWorld(folder.Path());
     QProcess server;
-    server.start(Binary(), {"--port", "0", "--data", QString::fromStdString(folder.Path())});
-    ASSERT_TRUE(server.waitForStarted());
     QString errors;
-    quint16 port = 0;
-    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
-    ASSERT_TRUE(PumpUntil([&] {
-        errors += QString::fromUtf8(server.readAllStandardError());
-        const auto match = listening.match(errors);
-        if (match.hasMatch())
-            port = static_cast<quint16>(match.captured(1).toUInt());
-        return port != 0;
-    })) << errors.toStdString();
+    const quint16 port = Start(server, {"--data", QString::fromStdString(folder.Path())}, errors);
+    ASSERT_NE(port, 0) << errors.toStdString();
 
     Client c(port);
     ASSERT_TRUE(c.Connected());
@@ -378,18 +388,10 @@ TEST_F(Program, TlsWithTheOperatorsCertificate)
     EXPECT_FALSE(std::filesystem::exists(folder.File(CertificateFileName))) << "nothing made when files are given";
 
     QProcess server;
-    server.start(Binary(), {"--port", "0", "--data", data, "--tls", "--tls-cert", c, "--tls-key", k});
-    ASSERT_TRUE(server.waitForStarted());
     QString errors;
-    quint16 port = 0;
-    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+) \\(TLS\\)");
-    ASSERT_TRUE(PumpUntil([&] {
-        errors += QString::fromUtf8(server.readAllStandardError());
-        const auto match = listening.match(errors);
-        if (match.hasMatch())
-            port = static_cast<quint16>(match.captured(1).toUInt());
-        return port != 0;
-    })) << errors.toStdString();
+    const quint16 port = Start(server, {"--data", data, "--tls", "--tls-cert", c, "--tls-key", k}, errors);
+    ASSERT_NE(port, 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QString("listening on 127.0.0.1:%1 (TLS)").arg(port))) << errors.toStdString();
     const std::string fingerprint = CertificateFingerprint(mine->certificate).value_or("?");
     EXPECT_TRUE(errors.contains(QString::fromStdString("fingerprint " + fingerprint))) << errors.toStdString();
 
@@ -447,20 +449,8 @@ TEST_F(Program, AKilledServerKeepsEveryAcknowledgedChangeAndNothingHalfWritten)
     TempFolder folder;
     WriteTestWorld(folder.Path());
     const auto start = [&](QProcess& server) -> quint16 {
-        server.start(Binary(), {"--port", "0", "--data", QString::fromStdString(folder.Path())});
-        if (!server.waitForStarted())
-            return 0;
         QString errors;
-        quint16 port = 0;
-        const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
-        PumpUntil([&] {
-            errors += QString::fromUtf8(server.readAllStandardError());
-            const auto match = listening.match(errors);
-            if (match.hasMatch())
-                port = static_cast<quint16>(match.captured(1).toUInt());
-            return port != 0;
-        });
-        return port;
+        return Start(server, {"--data", QString::fromStdString(folder.Path())}, errors);
     };
     QProcess server;
     const quint16 port = start(server);

@@ -10,6 +10,7 @@
 #include "RecordingUi.h"
 #include "TestServer.h"
 #include "UiTestSupport.h"
+#include "LoginState.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -68,13 +69,8 @@ private:
     std::vector<std::function<void()>> pending_;
 };
 
-struct ConnectDialog : ::testing::Test {
+struct ConnectDialog : ::testing::Test, test::LoginState {
     test::DialogUi ui;
-    ProtocolState protocol;
-    Connection connection;
-    Settings settings;
-    bool clientRunning = true;
-    ProtocolContext context;
     ScriptedPasswordStore passwords;
     std::filesystem::path folder;
     int newCharOpened = 0;
@@ -88,12 +84,7 @@ struct ConnectDialog : ::testing::Test {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         settings.ServerPort = 7777;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &ui;
-        context.clientRunning = &clientRunning;
-        context.version = {0, 2, 0};
+        WireContext(&ui);
         connection.Socket = &recorder;
         window = std::make_unique<ConnectWindow>(
             ConnectDialogContext{&context, &passwords, IniPath(), [this] { ++newCharOpened; }});

@@ -11,6 +11,7 @@
 #include "ui/PasswordStore.h"
 #include "ui/frmCon.h"
 
+#include "LoginState.h"
 #include "QtPump.h"
 
 #include <QApplication>
@@ -56,20 +57,14 @@ int main(int argc, char** argv)
         return 1;
     const std::string ini = argv[1];
 
-    Settings settings;
+    test::LoginState state; // no socket: Connect asks nobody
+    state.WireContext(nullptr);
+    Settings& settings = state.settings;
     ReadStartupSettings(settings, ini);
     settings.ServerHost = LoopbackHostName;
-    ProtocolState protocolState;
-    Connection connection; // no socket: Connect asks nobody
-    bool clientRunning = true;
-    ProtocolContext protocol;
-    protocol.settings = &settings;
-    protocol.protocol = &protocolState;
-    protocol.connection = &connection;
-    protocol.clientRunning = &clientRunning;
 
     CountingStore store(argv[2]);
-    ConnectWindow dialog(ConnectDialogContext{&protocol, &store, ini, {}});
+    ConnectWindow dialog(ConnectDialogContext{&state.context, &store, ini, {}});
     dialog.Show();
     LoadRememberedPassword(settings, store, ini, [&dialog] { dialog.ShowRememberedPassword(); });
     if (!test::PumpUntil([&] { return store.answers == 1; }, 20000))

@@ -14,6 +14,7 @@
 #include "Socat.h"
 #include "TestServer.h"
 #include "UiTestSupport.h"
+#include "LoginState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,13 +144,8 @@ private:
     QTimer poll_;
 };
 
-struct SecureConnect : ::testing::Test {
+struct SecureConnect : ::testing::Test, test::LoginState {
     test::DialogUi ui;
-    ProtocolState protocol;
-    Connection connection;
-    Settings settings;
-    bool clientRunning = true;
-    ProtocolContext context;
     fs::path folder;
     std::unique_ptr<SettingsTrust> trust;
     std::unique_ptr<ProtocolSession> session;
@@ -166,12 +162,7 @@ struct SecureConnect : ::testing::Test {
         fs::create_directories(folder);
         settings.ServerPort = 7777;
         settings.Secure = 1;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &ui;
-        context.clientRunning = &clientRunning;
-        context.version = {0, 2, 0};
+        WireContext(&ui);
         trust = std::make_unique<SettingsTrust>(settings, IniPath());
         session = std::make_unique<ProtocolSession>(context);
         socket = std::make_unique<QtSocket>(*session, trust.get());

@@ -8,6 +8,7 @@
 #include "world/GrhTable.h"
 
 #include "../world/WorldFixtures.h"
+#include "LoginState.h"
 #include "QtPump.h"
 #include "RecordingUi.h"
 #include "TestServer.h"
@@ -29,14 +30,9 @@
 namespace veyra {
 namespace {
 
-struct NewCharFixture : ::testing::Test {
+struct NewCharFixture : ::testing::Test, test::LoginState {
     test::RecordingUi ui;
     test::RecordingSocket socket;
-    ProtocolState protocol;
-    Connection connection;
-    Settings settings;
-    bool clientRunning = true;
-    ProtocolContext context;
     int connectDialogShown = 0;
     std::unique_ptr<NewCharWindow> window;
 
@@ -47,12 +43,7 @@ struct NewCharFixture : ::testing::Test {
         settings.ServerHost = "127.0.0.1";
         settings.ServerPort = 7777;
         connection.Socket = &socket;
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.ui = &ui;
-        context.clientRunning = &clientRunning;
-        context.version = {0, 2, 0};
+        WireContext(&ui);
         NewCharContext windowContext;
         windowContext.protocol = &context;
         windowContext.showConnectDialog = [this] { ++connectDialogShown; };
