@@ -265,10 +265,25 @@ void QtSocket::ReadAll()
 {
     // Qt does not signal readyRead again for bytes that arrived while a handler of ours was still running
     // (a modal message box, for one), so keep reading until nothing is left.
+    // One buffer serves every read. Should this be entered again while a handler runs (Qt holds its read
+    // notification back meanwhile, but a close may still come), the inner read takes a buffer of its
+    // own, as the outer arrival is handled in place.
     while (socket_->bytesAvailable() > 0) {
-        const QByteArray bytes = socket_->readAll();
-        listener_.OnSocketData(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::unique_ptr<char[]> buffer = TakeReadBuffer();
+        const qint64 count = socket_->read(buffer.get(), ReadChunkBytes);
+        if (count > 0)
+            listener_.OnSocketData(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+        spareReadBuffer_ = std::move(buffer);
+        if (count <= 0)
+            break;
     }
+}
+
+std::unique_ptr<char[]> QtSocket::TakeReadBuffer()
+{
+    if (spareReadBuffer_)
+        return std::move(spareReadBuffer_);
+    return std::make_unique_for_overwrite<char[]>(ReadChunkBytes);
 }
 
 } // namespace veyra
