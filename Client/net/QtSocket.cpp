@@ -264,10 +264,10 @@ std::string QtSocket::Encryption() const
 void QtSocket::ReadAll()
 {
     // Qt does not signal readyRead again for bytes that arrived while a handler of ours was still running
-    // (a modal message box, for one), so keep reading until nothing is left.
-    // One buffer serves every read. Should this be entered again while a handler runs (Qt holds its read
-    // notification back meanwhile, but a close may still come), the inner read takes a buffer of its
-    // own, as the outer arrival is handled in place.
+    // (a modal message box, for one), so keep reading until nothing is left. One buffer serves every
+    // read; should this be entered again while a handler runs (Qt holds its read notification back
+    // meanwhile, but a close may still come), the inner read takes a buffer of its own, as the outer
+    // arrival is handled in place.
     while (socket_->bytesAvailable() > 0) {
         std::unique_ptr<char[]> buffer = TakeReadBuffer();
         const qint64 count = socket_->read(buffer.get(), ReadChunkBytes);
