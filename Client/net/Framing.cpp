@@ -157,11 +157,6 @@ std::string ReadField(int n, std::string_view text, char separator)
     return std::string(FieldView(n, text, separator));
 }
 
-MessageFields::MessageFields(std::string_view text, char separator)
-    : text_(text), separator_(separator), separators_(CharacterBits(text, separator))
-{
-}
-
 void SplitArrival(ReceiveBuffer& buffer, std::string_view bytes, std::vector<std::string>& messages)
 {
     std::size_t start = 0;

@@ -59,7 +59,10 @@ std::string_view FieldView(int n, std::string_view text, char separator);
 // kept as the bits of one number; a field that runs past them is found by a plain scan.
 class MessageFields {
 public:
-    MessageFields(std::string_view text, char separator);
+    MessageFields(std::string_view text, char separator)
+        : text_(text), separator_(separator), separators_(CharacterBits(text, separator))
+    {
+    }
     std::string_view operator()(int n) const
     {
         if (n < 1)

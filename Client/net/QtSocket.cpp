@@ -6,6 +6,10 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 namespace veyra {
 namespace {
 
@@ -218,6 +222,24 @@ void QtSocket::Refuse(const std::string& message)
 
 void QtSocket::Write(std::string_view bytes)
 {
+    // Over plain TCP with nothing of ours still queued, the bytes go to the system at once. Qt would
+    // queue them, arm its write notification and send them on the event loop's next pass: for an answer
+    // the server waits for (each map cell's "RNT") that is a second pass and three more system calls each
+    // time. Whatever the system does not take now (a full send buffer, an error) goes to Qt after them,
+    // which keeps the order and leaves waiting for room and reporting errors to Qt as before.
+    if (ssl_ == nullptr && socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesToWrite() == 0) {
+        const qintptr fd = socket_->socketDescriptor();
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(static_cast<int>(fd), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                break;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        if (bytes.empty())
+            return;
+    }
     socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     // Over TLS, Qt would encrypt and send only after a detour through the event queue; a message here
     // is whole, so it may leave at once.
@@ -242,11 +264,26 @@ std::string QtSocket::Encryption() const
 void QtSocket::ReadAll()
 {
     // Qt does not signal readyRead again for bytes that arrived while a handler of ours was still running
-    // (a modal message box, for one), so keep reading until nothing is left.
+    // (a modal message box, for one), so keep reading until nothing is left. One buffer serves every
+    // read; should this be entered again while a handler runs (Qt holds its read notification back
+    // meanwhile, but a close may still come), the inner read takes a buffer of its own, as the outer
+    // arrival is handled in place.
     while (socket_->bytesAvailable() > 0) {
-        const QByteArray bytes = socket_->readAll();
-        listener_.OnSocketData(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::unique_ptr<char[]> buffer = TakeReadBuffer();
+        const qint64 count = socket_->read(buffer.get(), ReadChunkBytes);
+        if (count > 0)
+            listener_.OnSocketData(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+        spareReadBuffer_ = std::move(buffer);
+        if (count <= 0)
+            break;
     }
+}
+
+std::unique_ptr<char[]> QtSocket::TakeReadBuffer()
+{
+    if (spareReadBuffer_)
+        return std::move(spareReadBuffer_);
+    return std::make_unique_for_overwrite<char[]>(ReadChunkBytes);
 }
 
 } // namespace veyra

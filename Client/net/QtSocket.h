@@ -37,6 +37,8 @@ public:
 private:
     void MakeSocket(bool secure);
     void ReadAll();
+    // The buffer kept from the last read, or a new one while that is still being handled.
+    std::unique_ptr<char[]> TakeReadBuffer();
     void OnSslErrors(const QList<QSslError>& errors);
     // Ends the attempt with the message, after Qt's own handler has returned.
     void Refuse(const std::string& message);
@@ -53,6 +55,7 @@ private:
     std::string host_;
     int port_ = 0;
     std::string pin_; // normalised; empty when none is pinned
+    std::unique_ptr<char[]> spareReadBuffer_;
 };
 
 } // namespace veyra

@@ -150,7 +150,7 @@ void HandleMapCell(ProtocolContext& context, std::string_view body)
     const bool changingMap = context.protocol != nullptr && context.protocol->ChangingMap;
     const ReceivedCell cell = ReceiveMapCell(*context.world, body, changingMap);
     if (!cell.Progress.empty() && context.ui != nullptr)
-        context.ui->SetDownloadLabelText(cell.Progress);
+        context.ui->SetDownloadLabelText(std::string(cell.Progress));
     // Every cell is acknowledged, a dropped one too: the server paces the download by these answers, and
     // one left unanswered would leave the map change hanging.
     Send(context, MapCellReceivedCommand());

@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
-#include <vector>
 
 namespace veyra {
 namespace {
@@ -43,23 +43,28 @@ bool ReadHead(const std::string& path, std::size_t limit, std::string& out)
     return true;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view text)
+// The field of a cell text that starts at `from`, and where the next one starts (beyond the text's end
+// when this was the last field).
+std::string_view NextField(std::string_view text, std::size_t& from)
 {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        fields.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos)
-            return fields;
-        start = comma + 1;
-    }
+    const std::size_t comma = text.find(',', from);
+    const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+    const std::string_view field = text.substr(from, end - from);
+    from = end + 1;
+    return field;
 }
 
-std::string ProgressText(int row)
+// The caption for each row: made once, as every cell of a download shows one of them.
+std::string_view ProgressText(int row)
 {
+    static const std::array<std::string, MapHeight + 1> captions = [] {
+        std::array<std::string, MapHeight + 1> texts;
+        for (int r = 0; r <= MapHeight; ++r)
+            texts[static_cast<std::size_t>(r)] = "Downloading New Map: " + std::to_string(r * 100 / MapHeight) + "%";
+        return texts;
+    }();
     // The whole-number part of row / 51 x 100.
-    return "Downloading New Map: " + std::to_string(row * 100 / MapHeight) + "%";
+    return captions[static_cast<std::size_t>(row)];
 }
 
 } // namespace
@@ -155,17 +160,17 @@ bool StoreMap(const World& world, const std::string& mapsFolder, const std::stri
 
 ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMap)
 {
-    const std::vector<std::string_view> fields = SplitFields(text);
-    const int x = LenientInt16(fields[0]);
-    const int y = fields.size() > 1 ? LenientInt16(fields[1]) : 0;
+    std::size_t from = 0;
+    const int x = LenientInt16(NextField(text, from));
+    const int y = from <= text.size() ? LenientInt16(NextField(text, from)) : 0;
     // A cell outside the grid is dropped whole: none of its fields is written anywhere.
     if (!WorldGrid::Contains(x, y))
         return {};
     MapCell& cell = world.Grid(x, y);
-    if (fields.size() > 2)
-        cell.Blocked = LenientByte(fields[2]);
-    for (std::size_t i = 3; i < fields.size(); ++i) {
-        const std::string_view field = fields[i];
+    if (from <= text.size())
+        cell.Blocked = LenientByte(NextField(text, from));
+    while (from <= text.size()) {
+        const std::string_view field = NextField(text, from);
         if (field.empty())
             continue;
         const int layer = LenientInt16(field.substr(0, 1));
@@ -173,7 +178,7 @@ ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMa
             continue;
         cell.Layer(layer).GrhIndex = LenientInt16(field.substr(1));
     }
-    return {true, changingMap ? ProgressText(y) : std::string()};
+    return {true, changingMap ? ProgressText(y) : std::string_view()};
 }
 
 bool EndMapDownload(World& world, const std::string& mapsFolder, const std::string& mapDatPath, std::int16_t mapNum,

@@ -36,7 +36,7 @@ bool StoreMap(const World& world, const std::string& mapsFolder, const std::stri
 
 struct ReceivedCell {
     bool Stored = false;  // false: the text named no cell of the grid and was dropped whole
-    std::string Progress; // the download label's new caption; empty when there is none to show
+    std::string_view Progress; // the download label's new caption (lives as long as the program); empty for none
 };
 
 // Stores one downloaded cell text "X,Y,Blocked[,<layer><Grh>]...". Only the named layers' Grh numbers

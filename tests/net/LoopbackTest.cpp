@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace veyra {
 namespace {
 
@@ -130,6 +135,50 @@ TEST_F(Loopback, ServerClosingTheConnectionEndsTheClient)
     EXPECT_FALSE(connection.Connected);
     EXPECT_EQ(protocol.UserNumber, 9) << "data that came with the close is handled first";
     EXPECT_TRUE(ui.messageBoxes.empty()) << "a closed connection ends the client without a message";
+}
+
+// The socket hands what it writes straight to the system and queues in Qt only what the system cannot
+// take yet. A peer that reads nothing for a while makes it take part of a message, then nothing: what was
+// queued must leave after what was sent, every byte exactly once.
+TEST_F(Loopback, WritesBeyondWhatTheSystemTakesLeaveWholeAndInOrder)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const int small = 4096; // inherited by the accepted socket: the system holds little for the client
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    socket->Connect("127.0.0.1", ntohs(address.sin_port));
+    ASSERT_TRUE(test::PumpUntil([&] { return connection.Connected; }));
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    ASSERT_GE(peer, 0);
+
+    // The login message the connection opened with, then far more than the system's send buffer may grow
+    // to (4 MiB here), with no turn of the event loop between.
+    std::string expected = "(TGH29 Zed,secret,0.2.0";
+    expected += MessageTerminator;
+    for (int i = 0; expected.size() < 12 * 1024 * 1024; ++i) {
+        const std::string message = std::to_string(i) + ":" + std::string(250, static_cast<char>('a' + i % 26));
+        SendData(connection, message);
+        expected += message + MessageTerminator;
+    }
+    std::string received;
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0;)
+                received.append(buffer, static_cast<std::size_t>(n));
+            return received.size() >= expected.size();
+        },
+        30000));
+    EXPECT_TRUE(received == expected) << "received " << received.size() << " of " << expected.size() << " bytes";
+    ::close(peer);
+    ::close(listener);
 }
 
 } // namespace
