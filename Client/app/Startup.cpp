@@ -307,8 +307,8 @@ int RunClient(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle);
-    // Desktops match the windows to the menu entry (and its icon) by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("veyra"));
+    // Desktops match the windows to the menu entry (and its icon) by the entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.veyra.Veyra"));
     QApplication::setQuitOnLastWindowClosed(false); // the main loop decides when the client ends
 
     Client client;

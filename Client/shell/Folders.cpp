@@ -45,6 +45,12 @@ std::string HomeFromPasswordDatabase()
     return found->pw_dir;
 }
 
+bool CopyFileAtomically(const std::string& from, const std::string& to, bool ownerOnly)
+{
+    std::string bytes;
+    return ReadWholeFile(from, bytes) && WriteFileAtomically(to, bytes, ownerOnly);
+}
+
 } // namespace
 
 std::string InstalledDataFolder(const std::string& programFolder)
@@ -107,12 +113,6 @@ ClientFolders FindClientFolders(const std::string& programFolder)
     facts.programWritable = facts.programHoldsData && CanWriteIn(programFolder);
     facts.installedHoldsData = !facts.programHoldsData && HoldsGameData(installed);
     return ChooseClientFolders(programFolder, installed, UserDataFolder(), facts);
-}
-
-bool CopyFileAtomically(const std::string& from, const std::string& to, bool ownerOnly)
-{
-    std::string bytes;
-    return ReadWholeFile(from, bytes) && WriteFileAtomically(to, bytes, ownerOnly);
 }
 
 bool PrepareWriteFolder(const ClientFolders& folders)

@@ -50,9 +50,6 @@ ClientFolders FindClientFolders(const std::string& programFolder);
 // False when the folder cannot be made.
 bool PrepareWriteFolder(const ClientFolders& folders);
 
-// Copies a file through a temporary file and a rename; ownerOnly as for WriteFileAtomically.
-bool CopyFileAtomically(const std::string& from, const std::string& to, bool ownerOnly = false);
-
 // The folder whose copy of a file is read: ownFolder when it holds the file (the player's copy comes
 // first), else sharedFolder; ownFolder when there is no shared folder.
 std::string FolderOfCopyToRead(const std::string& ownFolder, const std::string& sharedFolder, const std::string& name);

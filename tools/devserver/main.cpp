@@ -59,7 +59,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("veyra-devserver");
 
-
     QCommandLineParser parser;
     parser.setApplicationDescription("The Veyra demo game server. Listens on 127.0.0.1 only.");
     parser.addHelpOption();
@@ -125,6 +124,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "veyra-devserver: --update-url and --update-notice take printable text without '~'\n");
         return 2;
     }
+
     std::string error;
     std::string folder = QDir::cleanPath(parser.value(dataOption)).toStdString();
     if (!parser.isSet(dataOption)) {

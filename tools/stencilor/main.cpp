@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors, isatty(STDERR_FILENO) == 1);
     }
     QApplication app(argc, argv);
-    // Desktops match the window to the menu entry (and its icon) by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("stencilor"));
+    // Desktops match the window to the menu entry (and its icon) by the entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.veyra.Stencilor"));
     // The build writes the game's icon beside the program; an installed one finds it in the icon theme.
     const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/stencilor.png");
     QApplication::setWindowIcon(QFileInfo::exists(besideProgram) ? QIcon(besideProgram)
