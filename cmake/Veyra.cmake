@@ -2,6 +2,11 @@
 
 # Where the runnable game folder is assembled: the client binary beside its data.
 set(VEYRA_GAME_DIR ${CMAKE_BINARY_DIR}/game CACHE PATH "Runnable game folder")
+# Where an install puts the programs and the game's data, under its prefix. The programs look for the data
+# relative to their own folder, so the package's /usr and any other prefix work alike.
+set(VEYRA_INSTALL_GAMES_DIR games)
+set(VEYRA_INSTALL_DATA_DIR share/games/veyra)
+file(RELATIVE_PATH VEYRA_INSTALLED_DATA_RELATIVE /prefix/${VEYRA_INSTALL_GAMES_DIR} /prefix/${VEYRA_INSTALL_DATA_DIR})
 # Picture suites that the project did not write, kept in the repository with their licences.
 set(VEYRA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/tests/testdata)
 

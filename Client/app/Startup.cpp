@@ -12,6 +12,7 @@
 #include "net/QtPlatform.h"
 #include "net/QtSocket.h"
 #include "net/Session.h"
+#include "shell/Folders.h"
 #include "shell/Ini.h"
 #include "ui/FrmMain.h"
 #include "ui/PasswordStore.h"
@@ -71,12 +72,15 @@ bool ScreenIsLargeEnough(int width, int height, int depth)
 
 namespace {
 
-// 1. Shared state: the folders and the running flag. Every window shows the game's icon, which the demo
-// data writes into the folder.
+// 1. Shared state: the folders and the running flag. The data is read beside the program, or where it was
+// installed; the player's folder starts with the default settings. Every window shows the game's icon,
+// which lies with the data.
 void StartSharedState(Client& client)
 {
-    client.AppFolder = ApplicationFolder();
-    client.WriteFolder = client.AppFolder;
+    const ClientFolders folders = FindClientFolders(ApplicationFolder());
+    PrepareWriteFolder(folders);
+    client.AppFolder = folders.Read;
+    client.WriteFolder = folders.Write;
     client.ClientRunning = true;
     QApplication::setWindowIcon(QIcon(QString::fromStdString(client.AppFolder + "Veyra.png")));
 }
@@ -277,10 +281,11 @@ bool OpenGraphicsOrSay(Client& client)
     return start.Ok;
 }
 
-// 9, 10. The map index and the maps folder (one level).
+// 9, 10. The map index and the maps folder (one level). Both are the player's: LastMap is rewritten and
+// downloads are stored there; maps that came with the data are read when the player has no copy.
 void OpenMapsFolder(Client& client)
 {
-    ReadMapIndex(client.settings, client.AppFolder, client.AppFolder + "Map.dat");
+    ReadMapIndex(client.settings, client.WriteFolder, client.WriteFolder + "Map.dat", client.AppFolder);
     if (!FileExists(client.settings.MapsFolder, true))
         ::mkdir(client.settings.MapsFolder.c_str(), 0755);
 }
@@ -302,6 +307,8 @@ int RunClient(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle);
+    // Desktops match the windows to the menu entry (and its icon) by the entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.veyra.Veyra"));
     QApplication::setQuitOnLastWindowClosed(false); // the main loop decides when the client ends
 
     Client client;

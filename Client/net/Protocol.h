@@ -50,7 +50,7 @@ struct ProtocolContext {
     Audio* audio = nullptr; // the place's music and sounds
     bool* clientRunning = nullptr;
     bool* inGame = nullptr;
-    std::string appFolder; // ends with '/'
+    std::string appFolder; // the folder the client writes to (its WriteFolder); ends with '/'
     ProgramVersion version;
     ProgramStarter startProgram;
 };

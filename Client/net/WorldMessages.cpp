@@ -5,6 +5,7 @@
 #include "net/Commands.h"
 #include "net/Framing.h"
 #include "net/MapTransfer.h"
+#include "shell/Folders.h"
 #include "shell/Numbers.h"
 #include "world/Body.h"
 #include "world/GrhTable.h"
@@ -113,10 +114,14 @@ void HandleChangeMap(ProtocolContext& context, std::string_view body)
     if (context.protocol != nullptr)
         context.protocol->ChangingMap = true;
 
-    // One file is checked, loaded and later stored: the one named by the map number's value, so "007" and
-    // "7" are the same map. A copy that cannot be loaded is asked for again, under the text as sent.
-    const std::string& folder = context.settings->MapsFolder;
+    // One file is checked and loaded: the one named by the map number's value, so "007" and "7" are the
+    // same map; the player's downloaded copy comes before one shared with the game's data. A copy that
+    // cannot be loaded is asked for again, under the text as sent, and stored with the downloads.
     const std::optional<std::int16_t> mapNum = MapNumberOf(mapText);
+    const Settings& settings = *context.settings;
+    const std::string folder =
+        mapNum ? FolderOfCopyToRead(settings.MapsFolder, settings.SharedMapsFolder, MapPath({}, *mapNum))
+               : settings.MapsFolder;
     const std::optional<std::int16_t> stored =
         mapNum ? StoredMapVersionOf(MapPath(folder, *mapNum)) : std::optional<std::int16_t>();
     if (stored && *stored == version && LoadMap(*context.world, folder, *mapNum) == MapLoad::Loaded) {

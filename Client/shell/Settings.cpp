@@ -81,10 +81,14 @@ void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std:
     settings.SoundFolder = FolderFromIndex(appFolder, GetSetting(path, Section, "Path"));
 }
 
-void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path)
+void ReadMapIndex(Settings& settings, const std::string& writeFolder, const std::string& path,
+                  const std::string& readFolder)
 {
     const IniDocument ini = IniDocument::Load(path);
-    settings.MapsFolder = FolderFromIndex(appFolder, ini.Get(Section, "Path"));
+    const std::string mapsPath = ini.Get(Section, "Path");
+    settings.MapsFolder = FolderFromIndex(writeFolder, mapsPath);
+    settings.SharedMapsFolder =
+        readFolder.empty() || readFolder == writeFolder ? std::string() : FolderFromIndex(readFolder, mapsPath);
     settings.LastMap = LenientInt16(ini.Get(Section, "LastMap"));
 }
 

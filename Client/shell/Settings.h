@@ -21,7 +21,10 @@ struct Settings {
     // (64 hex digits once pinned by the client; the socket checks what a player typed).
     std::string ServerFingerprint;
     std::string SoundFolder; // ends with a separator
-    std::string MapsFolder;  // ends with a separator
+    std::string MapsFolder;  // where downloaded maps are stored and first looked for; ends with a separator
+    // The maps that came with the game's data when that is read from another folder: read when MapsFolder
+    // has no copy of a map. Empty when there is no such folder.
+    std::string SharedMapsFolder;
     std::int16_t LastMap = 0;
 };
 
@@ -35,6 +38,9 @@ void ReadStartupSettings(Settings& settings, const std::string& path);
 // ServerFingerprint when either is set; the file is readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path);
-void ReadMapIndex(Settings& settings, const std::string& appFolder, const std::string& path);
+// The map index at path: MapsFolder under writeFolder, LastMap, and SharedMapsFolder under readFolder when
+// that is another folder.
+void ReadMapIndex(Settings& settings, const std::string& writeFolder, const std::string& path,
+                  const std::string& readFolder = {});
 
 } // namespace veyra

@@ -183,6 +183,43 @@ TEST_F(WorldMsgMapTransfer, LeadingZerosNameTheMapByItsValue)
     EXPECT_EQ(loop.Sent().back(), "DLM");
 }
 
+// An installed game reads the maps that came with its data, but the player's downloaded copy of a map comes
+// first, current or not, and downloads go to the player's folder only.
+TEST_F(WorldMsgMapTransfer, ThePlayersDownloadedMapComesBeforeTheSharedOne)
+{
+    const test::TempFolder shared;
+    client.settings.SharedMapsFolder = shared.Folder();
+    const MapScript sharedFour = MapScript::Make(9, 0, 0, 1);
+    const MapScript sharedFive = MapScript::Make(3, 0, 0, 2);
+    const MapScript ownFive = MapScript::Make(4, 0, 0, 3);
+    test::WriteFile(shared.Path() / "Map4.map", sharedFour.fileBytes);
+    test::WriteFile(shared.Path() / "Map5.map", sharedFive.fileBytes);
+    test::WriteFile(fs::path(MapsFolder()) / "Map5.map", ownFive.fileBytes);
+    const std::vector<fs::path> sharedFiles = FilesUnder(shared.Path());
+
+    // Only the shared copy: loaded from there, nothing asked for or written.
+    loop.server.Send("SCM4,9");
+    ASSERT_TRUE(loop.WaitForSent(1));
+    EXPECT_EQ(loop.Sent().back(), "DLM");
+    EXPECT_EQ(world.CurrentMap, 4);
+    EXPECT_EQ(world.Grid(3, 2).Layer(1).GrhIndex, 100 + 3 + 1);
+    EXPECT_FALSE(fs::exists(fs::path(MapsFolder()) / "Map4.map"));
+
+    // Both: the player's copy is the one loaded.
+    loop.server.Send("SCM5,4");
+    ASSERT_TRUE(loop.WaitForSent(2));
+    EXPECT_EQ(loop.Sent().back(), "DLM");
+    EXPECT_EQ(world.Grid(3, 2).Layer(1).GrhIndex, 100 + 3 + 3);
+
+    // The player's copy is out of date: it is downloaded again although the shared one is current, and the
+    // download replaces the player's copy only.
+    const MapScript newFive = MapScript::Make(3, 0, 0, 4);
+    ASSERT_NO_FATAL_FAILURE(Download("5", 5, newFive));
+    EXPECT_TRUE(ReadFile(fs::path(MapsFolder()) / "Map5.map") == newFive.fileBytes);
+    EXPECT_TRUE(ReadFile(shared.Path() / "Map5.map") == sharedFive.fileBytes);
+    EXPECT_EQ(FilesUnder(shared.Path()), sharedFiles);
+}
+
 // When the downloaded map cannot be written, the grid shows it all the same, set up as a load would, the
 // chat says so once, and the next visit asks for it again. Each case gives the maps folder a shape that
 // refuses the write even to root.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "devserver/Certificate.h"
+#include "devserver/DataFolder.h"
 #include "devserver/Database.h"
 #include "devserver/Game.h"
 #include "devserver/Server.h"
@@ -58,17 +59,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("veyra-devserver");
 
-    // The game folder's "server" folder of the build that made this binary, relative to the binary so
-    // that a moved build folder still finds its data.
-    const QString defaultData =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" + QStringLiteral(VEYRA_DEVSERVER_DATA_RELATIVE));
-
     QCommandLineParser parser;
     parser.setApplicationDescription("The Veyra demo game server. Listens on 127.0.0.1 only.");
     parser.addHelpOption();
     QCommandLineOption portOption("port", "TCP port to listen on (default 7777; 0 picks a free port).", "port", "7777");
-    QCommandLineOption dataOption("data", "Data folder with World.ini and Maps/ (default " + defaultData + ").",
-                                  "folder", defaultData);
+    QCommandLineOption dataOption("data",
+                                  "Data folder with World.ini and Maps/ (default: the build's game/server folder; "
+                                  "installed: the player's copy of the installed world, $XDG_DATA_HOME/veyra/server).",
+                                  "folder");
     QCommandLineOption tickOption("tick", "Milliseconds between world updates (default 1000).", "ms", "1000");
     QCommandLineOption updateUrlOption("update-url", "Tell every player after login to run the updater with this address.", "url");
     QCommandLineOption updateNoticeOption("update-notice", "The notice that goes with --update-url.", "text");
@@ -115,7 +113,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "veyra-devserver: --tls-cert and --tls-key go together, with --tls\n");
         return 2;
     }
-    const std::string folder = QDir::cleanPath(parser.value(dataOption)).toStdString();
     veyra::devserver::GameOptions options;
     options.updateUrl = parser.value(updateUrlOption).toStdString();
     options.updateNotice = parser.value(updateNoticeOption).toStdString();
@@ -129,6 +126,17 @@ int main(int argc, char** argv)
     }
 
     std::string error;
+    std::string folder = QDir::cleanPath(parser.value(dataOption)).toStdString();
+    if (!parser.isSet(dataOption)) {
+        // The build's folder is found relative to the binary, so that a moved build folder still finds its data.
+        const std::optional<std::string> found = veyra::devserver::DefaultDataFolder(
+            QCoreApplication::applicationDirPath().toStdString(), VEYRA_DEVSERVER_DATA_RELATIVE, error);
+        if (!found) {
+            LogLine("cannot start: " + error);
+            return 1;
+        }
+        folder = *found;
+    }
     auto world = veyra::devserver::LoadWorld(folder, LogLine, error);
     if (!world) {
         LogLine("cannot start: " + error);

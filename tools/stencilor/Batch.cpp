@@ -18,6 +18,7 @@ const QString Help = QStringLiteral(
     "usage: stencilor                                open the window\n"
     "       stencilor INPUT [OUTPUT]                 mask one picture\n"
     "       stencilor [--jobs N] [--force] PATH...   mask folders and many pictures\n"
+    "       stencilor --window [PATH...]             open the window and mask the PATHs as if dropped on it\n"
     "\n"
     "A mask is a two-colour BMP picture of its picture's size: white where the pixel is exactly #000000,\n"
     "black everywhere else; alpha is ignored. Pictures are BMP, GIF, JPEG and PNG files, known by their\n"

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -26,7 +28,9 @@ void KeepOnlySerious(QtMsgType type, const QMessageLogContext& context, const QS
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
+    // --window (first) keeps the window for the paths that follow: the desktop's "Open With".
+    const bool window = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    if (argc > 1 && !window) {
         // No window, so no display is needed either.
         QCoreApplication app(argc, argv);
         defaultHandler = qInstallMessageHandler(KeepOnlySerious);
@@ -34,9 +38,16 @@ int main(int argc, char** argv)
         return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors, isatty(STDERR_FILENO) == 1);
     }
     QApplication app(argc, argv);
-    // The build writes the game's icon beside the program.
-    QApplication::setWindowIcon(QIcon(QCoreApplication::applicationDirPath() + QStringLiteral("/stencilor.png")));
-    veyra::stencilor::FrmMain window;
-    window.show();
+    // Desktops match the window to the menu entry (and its icon) by the entry's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.veyra.Stencilor"));
+    // The build writes the game's icon beside the program; an installed one finds it in the icon theme.
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/stencilor.png");
+    QApplication::setWindowIcon(QFileInfo::exists(besideProgram) ? QIcon(besideProgram)
+                                                                 : QIcon::fromTheme(QStringLiteral("veyra")));
+    veyra::stencilor::FrmMain form;
+    form.show();
+    const QStringList paths = QCoreApplication::arguments().mid(2);
+    if (window && !paths.isEmpty())
+        form.MaskDropped(paths);
     return app.exec();
 }
