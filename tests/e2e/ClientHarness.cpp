@@ -17,6 +17,9 @@
 //   click PATH                   left click in the middle of the control
 //   clickat PATH X Y [right]     click at (X, Y) inside the control
 //   clickin PATH X Y [right]     click at (X, Y) of the control on whatever shows there (the topmost child)
+//   mousepress PATH X Y [right] | mouserelease PATH X Y [right]
+//                                one half of a click at (X, Y) of the control, on its topmost child there
+//                                (a held button walks)
 //   row PATH N [double|right]    click on row N (from 0) of a list
 //   choose PATH N                opens a drop-down list and picks entry N with the keyboard
 //   key PATH KEY                 press and release, e.g. "Home", "Return", "Ctrl+G", "Alt", "F1"
@@ -300,6 +303,25 @@ private:
         if (command == QLatin1String("click")) {
             Ok();
             QTest::mouseClick(w, Qt::LeftButton);
+            return;
+        }
+        if (command == QLatin1String("mousepress") || command == QLatin1String("mouserelease")) {
+            const QStringList parts = rest.split(QLatin1Char(' '));
+            if (parts.size() < 2)
+                return Error(command + QStringLiteral(" needs X Y"));
+            QPoint at(parts[0].toInt(), parts[1].toInt());
+            const Qt::MouseButton button = parts.size() > 2 && parts[2] == QLatin1String("right") ? Qt::RightButton
+                                                                                                 : Qt::LeftButton;
+            QWidget* target = w;
+            if (QWidget* child = w->childAt(at)) {
+                at = child->mapFrom(w, at);
+                target = child;
+            }
+            Ok();
+            if (command == QLatin1String("mousepress"))
+                QTest::mousePress(target, button, {}, at);
+            else
+                QTest::mouseRelease(target, button, {}, at);
             return;
         }
         if (command == QLatin1String("clickat") || command == QLatin1String("clickin")) {
