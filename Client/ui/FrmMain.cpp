@@ -227,16 +227,9 @@ bool FrmMain::RestorePlace(QPoint topLeft)
     return false;
 }
 
-void FrmMain::moveEvent(QMoveEvent* event)
-{
-    if (isVisible())
-        lastPlace_ = pos();
-    QMainWindow::moveEvent(event);
-}
-
 void FrmMain::showEvent(QShowEvent* event)
 {
-    lastPlace_ = pos();
+    shown_ = true;
     QMainWindow::showEvent(event);
 }
 

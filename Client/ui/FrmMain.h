@@ -119,8 +119,9 @@ public:
 
     // Moves the window there when that place is still on a screen; returns whether it did.
     bool RestorePlace(QPoint topLeft);
-    // Where the window was last seen on the screen; nothing before it was first shown.
-    std::optional<QPoint> LastPlace() const { return lastPlace_; }
+    // Where the window is, or was when it was hidden (its frame's top-left corner); nothing before it was
+    // first shown.
+    std::optional<QPoint> LastPlace() const { return shown_ ? std::optional(pos()) : std::nullopt; }
 
     // Regions of the client area (793 x 551).
     QWidget* ClientArea = nullptr;
@@ -178,7 +179,6 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -190,7 +190,7 @@ private:
     FrmMainContext context_;
     std::string chatInputText_;
     std::array<std::function<QWidget*()>, FrontDialogCount> frontDialogs_{};
-    std::optional<QPoint> lastPlace_;
+    bool shown_ = false;
 };
 
 } // namespace veyra

@@ -25,6 +25,8 @@ QWidget* MakeKeyTable(QWidget* parent)
     auto* table = new QTableWidget(static_cast<int>(KeyActionCount), 2, parent);
     table->setHorizontalHeaderLabels({QStringLiteral("Action"), QStringLiteral("Key")});
     table->verticalHeader()->hide();
+    // Rows as tall as a line of text, so that most actions show without scrolling.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setColumnWidth(0, 150);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -30,6 +30,7 @@
 //   msgbox-ok                    presses OK on the open message box
 //   grab PATH FILE               saves a picture of the control
 //   geometry PATH                the control's window frame on the screen: X Y WIDTH HEIGHT
+//   size PATH                    the control's own width and height, without any frame: WIDTH HEIGHT
 //   close PATH                   closes the control's window as the window's close button does
 //
 // Actions answer before they run, because a click may open a modal box whose event loop keeps the
@@ -278,6 +279,8 @@ private:
             const QRect frame = w->window()->frameGeometry();
             return Ok(QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
         }
+        if (command == QLatin1String("size"))
+            return Ok(QStringLiteral("%1 %2").arg(w->width()).arg(w->height()));
         if (command == QLatin1String("activate")) {
             QWidget* window = w->window();
             window->raise();
@@ -305,7 +308,8 @@ private:
             QTest::mouseClick(w, Qt::LeftButton);
             return;
         }
-        if (command == QLatin1String("mousepress") || command == QLatin1String("mouserelease")) {
+        if (command == QLatin1String("clickat") || command == QLatin1String("clickin") ||
+            command == QLatin1String("mousepress") || command == QLatin1String("mouserelease")) {
             const QStringList parts = rest.split(QLatin1Char(' '));
             if (parts.size() < 2)
                 return Error(command + QStringLiteral(" needs X Y"));
@@ -313,33 +317,19 @@ private:
             const Qt::MouseButton button = parts.size() > 2 && parts[2] == QLatin1String("right") ? Qt::RightButton
                                                                                                  : Qt::LeftButton;
             QWidget* target = w;
-            if (QWidget* child = w->childAt(at)) {
-                at = child->mapFrom(w, at);
-                target = child;
-            }
-            Ok();
-            if (command == QLatin1String("mousepress"))
-                QTest::mousePress(target, button, {}, at);
-            else
-                QTest::mouseRelease(target, button, {}, at);
-            return;
-        }
-        if (command == QLatin1String("clickat") || command == QLatin1String("clickin")) {
-            const QStringList parts = rest.split(QLatin1Char(' '));
-            if (parts.size() < 2)
-                return Error(command + QStringLiteral(" needs X Y"));
-            QPoint at(parts[0].toInt(), parts[1].toInt());
-            const Qt::MouseButton button = parts.size() > 2 && parts[2] == QLatin1String("right") ? Qt::RightButton
-                                                                                                 : Qt::LeftButton;
-            QWidget* target = w;
-            if (command == QLatin1String("clickin")) {
+            if (command != QLatin1String("clickat")) {
                 if (QWidget* child = w->childAt(at)) {
                     at = child->mapFrom(w, at);
                     target = child;
                 }
             }
             Ok();
-            QTest::mouseClick(target, button, {}, at);
+            if (command == QLatin1String("mousepress"))
+                QTest::mousePress(target, button, {}, at);
+            else if (command == QLatin1String("mouserelease"))
+                QTest::mouseRelease(target, button, {}, at);
+            else
+                QTest::mouseClick(target, button, {}, at);
             return;
         }
         if (command == QLatin1String("row")) {

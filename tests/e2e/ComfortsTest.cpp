@@ -24,35 +24,20 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& png)
     return png.size() >= 24 && png.substr(1, 3) == "PNG" ? std::pair(be32(16), be32(20)) : std::pair(0u, 0u);
 }
 
-class Comforts : public ::testing::Test {
+class Comforts : public ::testing::Test, protected PlayingSession {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<DemoServer>(scratch.Path());
-        proxy = std::make_unique<RecordingProxy>(server->Port());
-        game = std::make_unique<GameFolder>(scratch.Path() / "game", proxy->Port());
-        std::ofstream(game->Path() / "Veyra.ini", std::ios::binary | std::ios::app)
-            << "[OPTIONS]\r\nChatTimestamps= 1\r\nChatLog= 1\r\n[KEYS]\r\nWalkNorth=Up\r\nWalkSouth=Down\r\n";
-        player = std::make_unique<Player>(*game, scratch.Path() / "home", "Cass");
-        player->CreateCharacter("Cass", "secret");
-        ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "SUC"); }, 30s));
-        player->Do("click frmMOTD/Command1");
-        ASSERT_TRUE(player->WaitVisible("frmMOTD", false, 5s));
-        player->Do("activate FrmMain");
-        map = HexMap::FromBytes(ReadFileBytes(game->MapFile(1)));
-        ASSERT_TRUE(map);
+        ASSERT_NO_FATAL_FAILURE(
+            Start("[OPTIONS]\r\nChatTimestamps= 1\r\nChatLog= 1\r\n[KEYS]\r\nWalkNorth=Up\r\nWalkSouth=Down\r\n"));
     }
 
     // North when the cell above the user is free, otherwise south.
     int FreeStraightHeading()
     {
         const SceneSeen scene = Scene(proxy->Received(1));
-        std::set<Cell> occupied;
-        for (const auto& [index, cell] : scene.characters)
-            if (index != scene.userIndex)
-                occupied.insert(cell);
         const Cell north = Neighbour(scene.user, 1);
-        return map->Open(north) && occupied.count(north) == 0 ? 1 : 4;
+        return map->Open(north) && OthersCells(scene).count(north) == 0 ? 1 : 4;
     }
 
     // How many "MOV" the client sent once it has stopped for half a second.
@@ -67,13 +52,6 @@ protected:
             moves = now;
         }
     }
-
-    ScratchFolder scratch;
-    std::unique_ptr<DemoServer> server;
-    std::unique_ptr<RecordingProxy> proxy;
-    std::unique_ptr<GameFolder> game;
-    std::unique_ptr<Player> player;
-    std::optional<HexMap> map;
 };
 
 TEST_F(Comforts, TheHeldRightButtonWalksTowardThePointerUntilLetGo)
@@ -121,10 +99,10 @@ TEST_F(Comforts, ScreenshotChatTimestampsAndLogAndTheWindowsPlace)
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].extension(), ".png");
     // The picture is the main window's.
-    const auto geometry = Fields(player->Do("geometry FrmMain"), ' ');
-    ASSERT_EQ(geometry.size(), 4u);
-    EXPECT_EQ(PngSize(ReadFileBytes(shots[0])), std::pair(std::uint32_t(std::stoul(geometry[2])),
-                                                         std::uint32_t(std::stoul(geometry[3]))));
+    const auto size = Fields(player->Do("size FrmMain"), ' ');
+    ASSERT_EQ(size.size(), 2u);
+    EXPECT_EQ(PngSize(ReadFileBytes(shots[0])),
+              std::pair(std::uint32_t(std::stoul(size[0])), std::uint32_t(std::stoul(size[1]))));
 
     player->Do("type FrmMain/sndtxt nice weather");
     player->Do("key FrmMain/sndtxt Return");
@@ -143,6 +121,8 @@ TEST_F(Comforts, ScreenshotChatTimestampsAndLogAndTheWindowsPlace)
     EXPECT_EQ(logs[0].filename().string().substr(0, 5), "chat-");
     EXPECT_NE(ReadFileBytes(logs[0]).find(" Cass: nice weather\n"), std::string::npos);
 
+    const auto geometry = Fields(player->Do("geometry FrmMain"), ' ');
+    ASSERT_EQ(geometry.size(), 4u);
     ASSERT_TRUE(player->Quit());
     EXPECT_EQ(IniValue(game->Path() / "Veyra.ini", "OPTIONS", "WindowX"),
               std::stoi(geometry[0]) < 0 ? geometry[0] : " " + geometry[0]);
@@ -155,25 +135,36 @@ TEST_F(Comforts, ScreenshotChatTimestampsAndLogAndTheWindowsPlace)
 namespace {
 
 // The interface scale of the settings file is the one the client starts with: every window is drawn with
-// twice the pixels at 200 %, and at the desktop's own scale without the entry.
-TEST(ComfortsAtStart, TheInterfaceScaleOfTheSettingsFileAppliesAtTheStart)
+// twice the pixels at 200 %, and at the desktop's own scale without the entry. The main window is placed
+// where the file says, unless that place is on no screen.
+TEST(ComfortsAtStart, TheInterfaceScaleAndTheWindowsPlaceOfTheSettingsFileApplyAtTheStart)
 {
-    for (const int scale : {0, 200}) {
+    struct Case {
+        int scale;
+        const char* place;
+        const char* expected; // the main window's top-left corner
+    } cases[] = {{0, "WindowX= 120\r\nWindowY= 90\r\n", "120 90"}, {200, "WindowX=-5000\r\nWindowY=-5000\r\n", nullptr}};
+    for (const Case& c : cases) {
+        const int scale = c.scale;
         ScratchFolder scratch;
         GameFolder game(scratch.Path() / "game", 7);
-        if (scale != 0)
-            std::ofstream(game.Path() / "Veyra.ini", std::ios::binary | std::ios::app)
-                << "[OPTIONS]\r\nScale= " << scale << "\r\n";
+        std::ofstream(game.Path() / "Veyra.ini", std::ios::binary | std::ios::app)
+            << "[OPTIONS]\r\n" << (scale != 0 ? "Scale= " + std::to_string(scale) + "\r\n" : "") << c.place;
         Player player(game, scratch.Path() / "home", "scaled");
         ASSERT_TRUE(player.WaitVisible("frmCon", true, 20s));
-        const auto geometry = Fields(player.Do("geometry frmCon"), ' ');
-        ASSERT_EQ(geometry.size(), 4u);
+        const std::string place = player.Do("geometry FrmMain");
+        if (c.expected != nullptr)
+            EXPECT_EQ(place.substr(0, place.find(' ', place.find(' ') + 1)), c.expected);
+        else
+            EXPECT_NE(place.substr(0, 5), "-5000");
+        const auto size = Fields(player.Do("size frmCon"), ' ');
+        ASSERT_EQ(size.size(), 2u);
         const fs::path picture = scratch.Path() / "frmCon.png";
         player.Do("grab frmCon " + picture.string());
         const auto [width, height] = PngSize(ReadFileBytes(picture));
         const std::uint32_t factor = scale == 0 ? 1 : 2;
-        EXPECT_EQ(width, factor * std::stoul(geometry[2])) << scale;
-        EXPECT_EQ(height, factor * std::stoul(geometry[3])) << scale;
+        EXPECT_EQ(width, factor * std::stoul(size[0])) << scale;
+        EXPECT_EQ(height, factor * std::stoul(size[1])) << scale;
     }
 }
 
