@@ -22,7 +22,8 @@ struct Comforts {
     bool ChatLog = false;
     int EffectsVolume = 100; // per cent of every wave's volume
     bool QuietWhenAway = false;
-    // Where the main window was left (its frame's top-left corner); nothing until it has been moved once.
+    // Where the main window was left (its frame's top-left corner); nothing until the client has ended
+    // once with the main window shown.
     std::optional<int> WindowX;
     std::optional<int> WindowY;
     // Each action's key in Qt's portable text ("Home", "Ctrl+G"); empty: the game's own key.

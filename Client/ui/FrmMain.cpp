@@ -203,7 +203,7 @@ QString FrmMain::TakeScreenshot()
     const bool saved = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && grab().save(&file, "PNG") &&
                        file.commit();
     AddChatLine(saved ? "Screenshot saved: Screenshots/" + name.toStdString()
-                      : "The screenshot could not be saved in " + folder.toStdString(),
+                      : std::string("The screenshot could not be saved in Screenshots/"),
                 180, 180, 0, true);
     return saved ? path : QString();
 }

@@ -153,7 +153,7 @@ bool MainWindowInput::InMainWindow(QObject* watched) const
     return widget != nullptr && context_.mainWindow != nullptr && widget->window() == context_.mainWindow;
 }
 
-std::pair<int, int> MainWindowInput::DesignKey(const QKeyEvent* event) const
+std::pair<int, int> MainWindowInput::GameKey(const QKeyEvent* event) const
 {
     const std::optional<KeyAction> action = keys_.ActionFor(event->key(), event->modifiers());
     if (!action)
@@ -187,7 +187,7 @@ bool MainWindowInput::OnKeyPress(QWidget* receiver, QKeyEvent* event)
     // A walking key held on after its modifier was let go repeats as the bare key: it still only walks.
     if (event->isAutoRepeat() && IsWalkingKey(event->key()))
         return true;
-    const int keyCode = DesignKey(event).first;
+    const int keyCode = GameKey(event).first;
     if (IsMovementKey(keyCode)) {
         // Held keys repeat their press; the key stays down until a release that is not a repeat.
         if (context_.setMoveKey)
@@ -223,7 +223,7 @@ bool MainWindowInput::OnKeyPress(QWidget* receiver, QKeyEvent* event)
 
 bool MainWindowInput::OnKeyRelease(QKeyEvent* event)
 {
-    const auto [keyCode, modifiers] = DesignKey(event);
+    const auto [keyCode, modifiers] = GameKey(event);
     if (event->isAutoRepeat())
         return IsMovementKey(keyCode) || IsWalkingKey(event->key());
     // Whatever the modifiers are by now: a walking key let go stops its walk.

@@ -71,7 +71,7 @@ private:
     bool OnKeyRelease(QKeyEvent* event);
     void FocusChatLine();
     // The game's own key code and modifiers of the action a key event is bound to; 0 when it is unbound.
-    std::pair<int, int> DesignKey(const QKeyEvent* event) const;
+    std::pair<int, int> GameKey(const QKeyEvent* event) const;
     bool IsWalkingKey(int qtKey) const;
     void SetPointerWalk(std::optional<QPoint> pointer);
     QPoint InClientArea(QWidget* widget, QPointF local) const;

@@ -39,7 +39,8 @@ struct StepsTaken {
 };
 
 // Nothing while the user is locked or the view still scrolls after the last step; otherwise a step for
-// each held key (the pointer's heading counting as one), each from where the one before led. A step sets positionRequestCountdown to 10.
+// each held key (the pointer's heading counting as one), each from where the one before led. A step sets
+// positionRequestCountdown to 10.
 StepsTaken PollMoveKeys(World& world, const MoveKeyState& keys, std::int16_t& positionRequestCountdown);
 
 // The user's attempt to step; true when taken (then "MOV<heading>" is to be sent).
