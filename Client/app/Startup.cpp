@@ -14,6 +14,7 @@
 #include "net/Session.h"
 #include "shell/Folders.h"
 #include "shell/Ini.h"
+#include "shell/Numbers.h"
 #include "ui/FrmMain.h"
 #include "ui/PasswordStore.h"
 #include "ui/TrustQuestion.h"
@@ -27,7 +28,10 @@
 #include "ui/frmSound.h"
 #include "ui/frmSplash.h"
 #include "ui/FrmMainKeys.h"
+#include "ui/KeyBindings.h"
 #include "ui/MapView.h"
+#include "ui/QuietWhenAway.h"
+#include "ui/frmOptions.h"
 #include "ui/PlayerPanels.h"
 #include "world/Scene.h"
 
@@ -73,16 +77,33 @@ bool ScreenIsLargeEnough(int width, int height, int depth)
 namespace {
 
 // 1. Shared state: the folders and the running flag. The data is read beside the program, or where it was
-// installed; the player's folder starts with the default settings. Every window shows the game's icon,
-// which lies with the data.
-void StartSharedState(Client& client)
+// installed; the player's folder starts with the default settings. The folders come first, before the
+// application object, which reads the player's interface scale from the settings file they hold.
+void ChooseFolders(Client& client)
 {
     const ClientFolders folders = FindClientFolders(ApplicationFolder());
     PrepareWriteFolder(folders);
     client.AppFolder = folders.Read;
     client.WriteFolder = folders.Write;
+}
+
+// Every window shows the game's icon, which lies with the data.
+void StartSharedState(Client& client)
+{
     client.ClientRunning = true;
     QApplication::setWindowIcon(QIcon(QString::fromStdString(client.AppFolder + "Veyra.png")));
+}
+
+// The player's interface scale, which Qt takes from its environment when the application object is
+// made; so a new choice shows at the next start. Automatic leaves the desktop's own scale.
+void UseInterfaceScale(const std::string& iniPath)
+{
+    const int scale = ReadInterfaceScale(iniPath);
+    if (scale == 0)
+        return;
+    // The scale chosen is the whole scale: the desktop's own factor is not applied on top of it.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale / 100.0));
 }
 
 // 3. The splash, painted at once.
@@ -100,6 +121,8 @@ void ReadSettings(Client& client, const std::string& iniPath)
 {
     ReadStartupSettings(client.settings, iniPath);
     ReadSoundIndex(client.settings, client.AppFolder, client.AppFolder + "Sound.dat");
+    // The effects' volume is the device's from the moment it opens.
+    client.audio.EffectsVolume = client.settings.comforts.EffectsVolume;
 }
 
 ProtocolContext MakeProtocolContext(Client& client, ClientUi& ui)
@@ -137,15 +160,22 @@ public:
           // The movement keys' presses and releases fill the table that the loop polls once per frame.
           playerPanels_(*mainWindow_,
                         PlayerUiContext{&client.connection, &client.player, client.world.get(), client.graphics.get()},
-                        [&client](int keyCode, bool down) { SetMoveKeyHeld(client.moveKeys, keyCode, down); }),
+                        [&client](int keyCode, bool down) { SetMoveKeyHeld(client.moveKeys, keyCode, down); },
+                        [&client](std::optional<QPoint> pointer) {
+                            client.moveKeys.PointerHeld = pointer.has_value();
+                            client.moveKeys.PointerX = pointer.value_or(QPoint()).x();
+                            client.moveKeys.PointerY = pointer.value_or(QPoint()).y();
+                        }),
           // The merchant and arena windows, loaded when the server first opens or fills them.
-          merchant_(client.connection, client.player.Inventory, mainWindow_), arena_(protocol_, mainWindow_)
+          merchant_(client.connection, client.player.Inventory, mainWindow_), arena_(protocol_, mainWindow_),
+          quiet_(client.audio, client.settings.comforts)
     {
         client.connection.Socket = &socket_;
         WireLoopHost();
         WireMenus();
         WireRememberedPassword();
         WireTrade();
+        WireComforts();
         ui_.main = mainWindow_;
         ui_.connect = &connect_;
         ui_.newChar = &newChar_;
@@ -154,6 +184,7 @@ public:
         ui_.merchant = &merchant_;
         ui_.arena = &arena_;
         OpenWaveDevice(client.audio);
+        quiet_.Update();
     }
 
     ClientWindows(const ClientWindows&) = delete;
@@ -170,6 +201,9 @@ public:
         motd_.Unload();
         if (sound_)
             sound_->close();
+        if (options_)
+            options_->close();
+        SaveWindowPlace();
         arena_.Unload();
         merchant_.Unload();
         // Closing would only ask again: ClientRunning is false by now, so the close goes ahead.
@@ -221,6 +255,13 @@ private:
         mainWindow_->SetFrontDialog(FrontDialog::frmAbout, [this] { return about_.data(); });
         mainWindow_->SetFrontDialog(FrontDialog::frmMOTD, [this] { return motd_.Form(); });
         mainWindow_->SetFrontDialog(FrontDialog::frmSound, [this] { return sound_.data(); });
+        mainWindow_->onOptionsMenu = [this] {
+            if (options_.isNull())
+                options_ = new frmOptions(client_.settings, iniPath_, [this] { ApplyComforts(); }, mainWindow_);
+            options_->show();
+            options_->raise();
+        };
+        mainWindow_->SetFrontDialog(FrontDialog::frmOptions, [this] { return options_.data(); });
         mainWindow_->SetFrontDialog(FrontDialog::frmArena, [this]() -> QWidget* { return arena_.Form(); });
         mainWindow_->SetFrontDialog(FrontDialog::frmMerchant, [this]() -> QWidget* { return merchant_.Form(); });
     }
@@ -239,6 +280,38 @@ private:
         };
     }
 
+    // The player's comforts: keys, chat extras, the effects' volume and quiet when away; the main window
+    // opens where it was left.
+    void WireComforts()
+    {
+        mainWindow_->writeFolder = client_.WriteFolder;
+        const Comforts& comforts = client_.settings.comforts;
+        if (comforts.WindowX && comforts.WindowY)
+            mainWindow_->RestorePlace(QPoint(*comforts.WindowX, *comforts.WindowY));
+        ApplyComforts();
+    }
+
+    void ApplyComforts()
+    {
+        const Comforts& comforts = client_.settings.comforts;
+        const KeyBindings keys = KeyBindings::FromTexts(comforts.Keys);
+        playerPanels_.input->SetKeyBindings(keys);
+        mainWindow_->SetKeyBindings(keys);
+        mainWindow_->chatExtras = ChatExtras{comforts.ChatTimestamps, comforts.ChatLog};
+        SetEffectsVolume(client_.audio, comforts.EffectsVolume);
+        quiet_.Update();
+    }
+
+    void SaveWindowPlace()
+    {
+        if (!mainWindow_)
+            return;
+        if (const std::optional<QPoint> place = mainWindow_->LastPlace())
+            WriteSettings(iniPath_, "OPTIONS",
+                          {{"WindowX", SettingNumber(place->x())}, {"WindowY", SettingNumber(place->y())}},
+                          /*ownerOnly=*/true);
+    }
+
     QPointer<frmSplash> splash_;
     Client& client_;
     const std::string iniPath_;
@@ -254,11 +327,13 @@ private:
     MotdWindow motd_;
     QPointer<frmAbout> about_;
     QPointer<frmSound> sound_;
+    QPointer<frmOptions> options_;
     NewCharWindow newChar_;
     ConnectWindow connect_;
     PlayerPanels playerPanels_;
     MerchantWindow merchant_;
     ArenaWindow arena_;
+    QuietWhenAway quiet_;
 };
 
 // 7. First music (mode 1, pieces 1, 1, 1) unless music is off. The player reads its sound font on a
@@ -305,17 +380,20 @@ void ShowConnectDialogThenLoadSheets(Client& client, ClientWindows& windows)
 
 int RunClient(int argc, char** argv)
 {
+    Client client;
+    ChooseFolders(client);
+    const std::string iniPath = client.WriteFolder + "Veyra.ini";
+    UseInterfaceScale(iniPath);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle);
     // Desktops match the windows to the menu entry (and its icon) by the entry's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.veyra.Veyra"));
     QApplication::setQuitOnLastWindowClosed(false); // the main loop decides when the client ends
 
-    Client client;
     StartSharedState(client);
     CheckScreen(); // start-up continues either way
     QPointer<frmSplash> splash = ShowSplash();
-    const std::string iniPath = client.WriteFolder + "Veyra.ini";
     ReadSettings(client, iniPath);
     {
         ClientWindows windows(client, iniPath, splash);

@@ -26,6 +26,8 @@ public:
     // A stopped buffer holding the samples, which plays on the mixer channel of the slot; nullptr when
     // the device refuses it.
     virtual std::unique_ptr<SoundBuffer> CreateBuffer(int slot, const WaveData& wave) = 0;
+    // The loudness of every sound, playing or to come, in per cent of the full volume.
+    virtual void SetVolume(int percent) = 0;
 };
 
 // Plays one piece at a time, taking commands the way the game gives them: close, file name, open, play.
@@ -61,6 +63,10 @@ struct Audio {
 
     // Music plays at full volume until the player moves the bar, so the bar starts there too.
     std::uint32_t MidiVolume = 0xFFFEFFFEu;
+    // The effects' loudness in per cent; while Quiet (the client is in the background and the player
+    // asked for quiet then) music and effects are silent and keep their volumes for afterwards.
+    int EffectsVolume = 100;
+    bool Quiet = false;
 
     RandomSource Random; // empty: the shared generator
 };

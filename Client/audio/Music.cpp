@@ -113,7 +113,7 @@ int VolumeWordToBar(std::uint32_t word) { return static_cast<int>((word >> 16) /
 void SetMidiVolume(Audio& audio, int barPosition)
 {
     audio.MidiVolume = VolumeWordFromBar(barPosition);
-    if (audio.Player)
+    if (audio.Player && !audio.Quiet)
         audio.Player->SetOutputVolume(audio.MidiVolume);
 }
 

@@ -92,6 +92,12 @@ public:
         return buffer;
     }
 
+    void SetVolume(int percent) override
+    {
+        // -1: every channel, so sounds already playing change too.
+        Mix_Volume(-1, (std::clamp(percent, 0, 100) * MIX_MAX_VOLUME + 50) / 100);
+    }
+
 private:
     int rate_;
     Uint16 format_;
@@ -328,6 +334,7 @@ void OpenWaveDevice(Audio& audio)
 {
     audio.Device = OpenSdlWaveDevice();
     if (audio.Device) {
+        audio.Device->SetVolume(audio.EffectsVolume);
         audio.Player = CreateSdlMidiPlayer();
         audio.Player->SetOutputVolume(audio.MidiVolume);
     }

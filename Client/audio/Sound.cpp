@@ -2,6 +2,8 @@
 
 #include "audio/Wave.h"
 
+#include <algorithm>
+
 namespace veyra {
 
 std::string SoundFileName(const std::string& soundFolder, long long n)
@@ -24,6 +26,22 @@ void PlayWave(Audio& audio, const std::string& path)
         return;
     buffer->Play();
     audio.SoundBuffers[slot] = std::move(buffer);
+}
+
+void SetEffectsVolume(Audio& audio, int percent)
+{
+    audio.EffectsVolume = std::clamp(percent, 0, 100);
+    if (audio.Device && !audio.Quiet)
+        audio.Device->SetVolume(audio.EffectsVolume);
+}
+
+void SetQuiet(Audio& audio, bool quiet)
+{
+    audio.Quiet = quiet;
+    if (audio.Device)
+        audio.Device->SetVolume(quiet ? 0 : audio.EffectsVolume);
+    if (audio.Player)
+        audio.Player->SetOutputVolume(quiet ? 0 : audio.MidiVolume);
 }
 
 void PlaySoundNumber(Audio& audio, const Settings& settings, long long n)

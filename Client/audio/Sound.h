@@ -25,6 +25,11 @@ void SetAmbientSounds(Audio& audio, std::int16_t chance, std::int16_t first, std
 // Every 250 ms (MainTimer): frees the slots of finished sounds and perhaps starts an ambient sound.
 void AmbientTick(Audio& audio, const Settings& settings);
 
+// Sets the effects' volume (0 to 100) for every wave, playing or to come.
+void SetEffectsVolume(Audio& audio, int percent);
+// Silences music and effects, or gives them back their volumes.
+void SetQuiet(Audio& audio, bool quiet);
+
 // Frees every slot, stopping what plays.
 void ReleaseSoundBuffers(Audio& audio);
 

@@ -3,6 +3,7 @@
 #include "shell/Ini.h"
 #include "shell/Numbers.h"
 
+#include <algorithm>
 #include <climits>
 #include <unistd.h>
 
@@ -10,6 +11,42 @@ namespace veyra {
 namespace {
 
 constexpr const char* Section = "INIT";
+constexpr const char* OptionsSection = "OPTIONS";
+constexpr const char* KeysSection = "KEYS";
+
+int ScaleFrom(const std::string& text)
+{
+    const int scale = LenientInt32(text);
+    for (const int allowed : InterfaceScales)
+        if (scale == allowed)
+            return scale;
+    return 0;
+}
+
+std::optional<int> OptionalInt(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    return LenientInt32(text);
+}
+
+void ReadComforts(Comforts& comforts, const IniDocument& ini)
+{
+    comforts = Comforts{};
+    comforts.Scale = ScaleFrom(ini.Get(OptionsSection, "Scale"));
+    comforts.ChatTimestamps = LenientByte(ini.Get(OptionsSection, "ChatTimestamps")) != 0;
+    comforts.ChatLog = LenientByte(ini.Get(OptionsSection, "ChatLog")) != 0;
+    const std::string volume = ini.Get(OptionsSection, "EffectsVolume");
+    if (!volume.empty())
+        comforts.EffectsVolume = std::clamp(LenientInt32(volume), 0, 100);
+    comforts.QuietWhenAway = LenientByte(ini.Get(OptionsSection, "QuietWhenAway")) != 0;
+    comforts.WindowX = OptionalInt(ini.Get(OptionsSection, "WindowX"));
+    comforts.WindowY = OptionalInt(ini.Get(OptionsSection, "WindowY"));
+    if (!comforts.WindowX || !comforts.WindowY)
+        comforts.WindowX = comforts.WindowY = std::nullopt;
+    for (std::size_t i = 0; i < KeyActionNames.size(); ++i)
+        comforts.Keys[i] = ini.Get(KeysSection, KeyActionNames[i]);
+}
 
 // The folder without its trailing separator, then the index's Path value, which carries its own
 // separators ("\Sounds\"): written for the Windows layout, read here with forward slashes.
@@ -46,6 +83,7 @@ void ReadSettings(Settings& settings, const std::string& path)
         settings.ServerPort = 7777;
     settings.Secure = LenientByte(ini.Get(Section, "Secure")) != 0 ? 1 : 0;
     settings.ServerFingerprint = ini.Get(Section, "ServerFingerprint");
+    ReadComforts(settings.comforts, ini);
 }
 
 void ReadStartupSettings(Settings& settings, const std::string& path)
@@ -74,6 +112,30 @@ void SaveSettings(const Settings& settings, const std::string& path)
         keys.emplace_back("ServerFingerprint", settings.ServerFingerprint);
     }
     WriteSettings(path, Section, keys, /*ownerOnly=*/true);
+}
+
+void SaveComforts(const Comforts& comforts, const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"Scale", SettingNumber(comforts.Scale)},
+        {"ChatTimestamps", SettingNumber(comforts.ChatTimestamps ? 1 : 0)},
+        {"ChatLog", SettingNumber(comforts.ChatLog ? 1 : 0)},
+        {"EffectsVolume", SettingNumber(comforts.EffectsVolume)},
+        {"QuietWhenAway", SettingNumber(comforts.QuietWhenAway ? 1 : 0)}};
+    if (comforts.WindowX && comforts.WindowY) {
+        options.emplace_back("WindowX", SettingNumber(*comforts.WindowX));
+        options.emplace_back("WindowY", SettingNumber(*comforts.WindowY));
+    }
+    WriteSettings(path, OptionsSection, options, /*ownerOnly=*/true);
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (std::size_t i = 0; i < KeyActionNames.size(); ++i)
+        keys.emplace_back(KeyActionNames[i], comforts.Keys[i]);
+    WriteSettings(path, KeysSection, keys, /*ownerOnly=*/true);
+}
+
+int ReadInterfaceScale(const std::string& path)
+{
+    return ScaleFrom(GetSetting(path, OptionsSection, "Scale"));
 }
 
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path)

@@ -1,8 +1,34 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace veyra {
+
+// The actions a key can be bound to, in the order of the Options dialog; also the key names of [KEYS].
+inline constexpr std::array<const char*, 19> KeyActionNames = {
+    "WalkNorth", "WalkNorthEast", "WalkSouthEast", "WalkSouth", "WalkSouthWest", "WalkNorthWest", "TurnLeft",
+    "TurnRight", "PickUp", "Drop", "Attack", "Sit", "QuickUse1", "QuickUse2", "QuickUse3", "QuickUse4",
+    "Stats", "Who", "Screenshot"};
+
+// The interface scales the Options dialog offers, in per cent; 0 is the desktop's own.
+inline constexpr std::array<int, 6> InterfaceScales = {0, 100, 125, 150, 200, 300};
+
+// The player's comforts ([OPTIONS] and [KEYS]); every default leaves the game as it always was.
+struct Comforts {
+    int Scale = 0; // one of InterfaceScales
+    bool ChatTimestamps = false;
+    bool ChatLog = false;
+    int EffectsVolume = 100; // per cent of every wave's volume
+    bool QuietWhenAway = false;
+    // Where the main window was left (its frame's top-left corner); nothing until the client has ended
+    // once with the main window shown.
+    std::optional<int> WindowX;
+    std::optional<int> WindowY;
+    // Each action's key in Qt's portable text ("Home", "Ctrl+G"); empty: the game's own key.
+    std::array<std::string, KeyActionNames.size()> Keys;
+};
 
 // The player's settings and the data locations, read at start-up.
 struct Settings {
@@ -26,6 +52,7 @@ struct Settings {
     // has no copy of a map. Empty when there is no such folder.
     std::string SharedMapsFolder;
     std::int16_t LastMap = 0;
+    Comforts comforts;
 };
 
 // The application folder with a trailing '/'.
@@ -37,6 +64,10 @@ void ReadStartupSettings(Settings& settings, const std::string& path);
 // Writes Name, Password (empty once the secret store holds it), Port, NoMusic, NoSound, and Secure and
 // ServerFingerprint when either is set; the file is readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);
+// Writes the [OPTIONS] and [KEYS] sections (each in one atomic rewrite); [INIT] stays as it is.
+void SaveComforts(const Comforts& comforts, const std::string& path);
+// Only the interface scale, for the moment before the windows exist.
+int ReadInterfaceScale(const std::string& path);
 void ReadSoundIndex(Settings& settings, const std::string& appFolder, const std::string& path);
 // The map index at path: MapsFolder under writeFolder, LastMap, and SharedMapsFolder under readFolder when
 // that is another folder.

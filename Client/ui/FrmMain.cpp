@@ -1,6 +1,7 @@
 #include "ui/FrmMain.h"
 
 #include "net/Commands.h"
+#include "ui/KeyBindings.h"
 #include "ui/MapView.h"
 #include "ui/WindowKit.h"
 #include "ui/WireText.h"
@@ -8,7 +9,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -16,12 +21,29 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace veyra {
 namespace {
+
+// Adds one line at the end of the file in a single write: a log only ever grows, so it is appended to
+// rather than rewritten, and a line is never left half written beside another. Readable by its owner only.
+bool AppendLine(const QString& path, const QByteArray& line)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const ssize_t written = ::write(fd, line.constData(), static_cast<std::size_t>(line.size()));
+    ::close(fd);
+    return written == line.size();
+}
 
 // The white outline of the map view, drawn over the view's edge; clicks pass through it.
 class OutlineShape : public QWidget {
@@ -142,6 +164,73 @@ void AppendChatLine(QTextEdit* box, const std::string& text, std::uint8_t red, s
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+}
+
+QString ScreenshotName(const QString& folder, const QDateTime& at)
+{
+    const QString stem = QStringLiteral("Veyra-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + QStringLiteral(".png");
+    for (int n = 2; QFile::exists(QDir(folder).filePath(name)); ++n)
+        name = stem + QStringLiteral("-%1.png").arg(n);
+    return name;
+}
+
+void FrmMain::AddChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool bold)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (chatExtras.log) {
+        const QString folder = QString::fromStdString(writeFolder) + QStringLiteral("Logs");
+        const QString path = folder + QStringLiteral("/chat-") + now.toString(QStringLiteral("yyyy-MM-dd")) +
+                             QStringLiteral(".txt");
+        QString line = FromWire(text);
+        line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!QDir().mkpath(folder) ||
+            !AppendLine(path, (now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line + QLatin1Char('\n')).toUtf8()))
+            qWarning("The chat log %s cannot be written", qPrintable(path));
+    }
+    const std::string stamp =
+        chatExtras.timestamps ? now.toString(QStringLiteral("[HH:mm] ")).toStdString() : std::string();
+    AppendChatLine(RecTxt, stamp + text, red, green, blue, bold);
+}
+
+QString FrmMain::TakeScreenshot()
+{
+    const QString folder = QString::fromStdString(writeFolder) + QStringLiteral("Screenshots");
+    const QString name = ScreenshotName(folder, QDateTime::currentDateTime());
+    const QString path = QDir(folder).filePath(name);
+    QSaveFile file(path);
+    const bool saved = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && grab().save(&file, "PNG") &&
+                       file.commit();
+    AddChatLine(saved ? "Screenshot saved: Screenshots/" + name.toStdString()
+                      : std::string("The screenshot could not be saved in Screenshots/"),
+                180, 180, 0, true);
+    return saved ? path : QString();
+}
+
+void FrmMain::SetKeyBindings(const KeyBindings& keys)
+{
+    StatMnu->setShortcut(QKeySequence(keys.Key(KeyAction::Stats)));
+    WhoMnu->setShortcut(QKeySequence(keys.Key(KeyAction::Who)));
+    ScreenshotMnu->setShortcut(QKeySequence(keys.Key(KeyAction::Screenshot)));
+}
+
+bool FrmMain::RestorePlace(QPoint topLeft)
+{
+    // The title bar must be reachable: a place on a screen that is gone is forgotten.
+    const QPoint grip = topLeft + QPoint(40, 10);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(grip)) {
+            move(topLeft);
+            return true;
+        }
+    return false;
+}
+
+void FrmMain::showEvent(QShowEvent* event)
+{
+    shown_ = true;
+    QMainWindow::showEvent(event);
 }
 
 bool IsAllowedChatChar(int code)
@@ -272,6 +361,10 @@ void FrmMain::MakeMenu()
         if (onMotdMenu)
             onMotdMenu();
     });
+    ScreenshotMnu = ViewMnu->addAction(QStringLiteral("Screenshot"));
+    ScreenshotMnu->setObjectName(QStringLiteral("ScreenshotMnu"));
+    ScreenshotMnu->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(ScreenshotMnu, &QAction::triggered, this, [this] { TakeScreenshot(); });
 
     OptionsMnu = menuBar()->addMenu(QStringLiteral("Options"));
     OptionsMnu->setObjectName(QStringLiteral("OptionsMnu"));
@@ -280,6 +373,12 @@ void FrmMain::MakeMenu()
     connect(SoundMnu, &QAction::triggered, this, [this] {
         if (onSoundMenu)
             onSoundMenu();
+    });
+    OptionsDlgMnu = OptionsMnu->addAction(QStringLiteral("Options..."));
+    OptionsDlgMnu->setObjectName(QStringLiteral("OptionsDlgMnu"));
+    connect(OptionsDlgMnu, &QAction::triggered, this, [this] {
+        if (onOptionsMenu)
+            onOptionsMenu();
     });
 
     AboutMnu = menuBar()->addAction(QStringLiteral("About"));
@@ -351,7 +450,7 @@ void FrmMain::SendChatInput()
 {
     if (IsLocalFpsCommand(chatInputText_)) {
         const int fps = context_.framesPerSecond ? context_.framesPerSecond() : 0;
-        AppendChatLine(RecTxt, "Current FPS: " + std::to_string(fps), 180, 180, 0, true);
+        AddChatLine("Current FPS: " + std::to_string(fps), 180, 180, 0, true);
     } else if (!chatInputText_.empty()) {
         Send(ChatLineCommand(chatInputText_));
     }

@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QComboBox;
+class QDateTime;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -23,6 +25,7 @@ class QTimer;
 
 namespace veyra {
 
+class KeyBindings;
 class MapView;
 
 // Adds the text as a new line at the end of the box in that colour and weight, as plain text, and keeps
@@ -53,8 +56,18 @@ bool IsAllowedChatChar(int code);
 inline constexpr int ChatBoxMaxLines = 10000;
 
 // The windows that keep the keyboard while they are open, in the order they are given the focus back.
-enum class FrontDialog { FrmObj, frmAbout, frmMOTD, frmSound, frmArena, frmMerchant };
-inline constexpr int FrontDialogCount = 6;
+enum class FrontDialog { FrmObj, frmAbout, frmMOTD, frmSound, frmArena, frmMerchant, frmOptions };
+inline constexpr int FrontDialogCount = 7;
+
+// The chat box's extras, both off unless the player turns them on.
+struct ChatExtras {
+    bool timestamps = false; // "[HH:MM] " before each new line
+    bool log = false;        // every line, with date and time, into Logs/chat-YYYY-MM-DD.txt
+};
+
+// The file name of a screenshot taken at that moment: "Veyra-YYYYMMDD-HHMMSS.png", or with "-2", "-3", ...
+// before ".png" when the folder already holds that name.
+QString ScreenshotName(const QString& folder, const QDateTime& at);
 
 struct FrmMainContext {
     Connection* connection = nullptr;
@@ -78,6 +91,7 @@ public:
     std::function<void()> onStatisticsPanelShown; // send "RQS" and ShowCharacterStats
     std::function<void()> onMotdMenu;
     std::function<void()> onSoundMenu;
+    std::function<void()> onOptionsMenu;
     std::function<void()> onAboutMenu;
     // The close request: returns whether the window may close now.
     std::function<bool()> onCloseRequest;
@@ -89,6 +103,25 @@ public:
     const std::string& ChatInputText() const { return chatInputText_; }
 
     void SetMapName(const std::string& name);
+
+    // A new line of the chat box, with the player's timestamp and log.
+    void AddChatLine(const std::string& text, std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool bold);
+    ChatExtras chatExtras;
+    // Where Screenshots/ and Logs/ are made; ends with '/'. Empty: the working folder.
+    std::string writeFolder;
+
+    // Saves the window as a PNG file under Screenshots/ and names it in the chat box; the path, or the
+    // empty text when it could not be written (the chat box says so).
+    QString TakeScreenshot();
+
+    // The Stats, Who's Online and Screenshot menu entries answer the player's keys.
+    void SetKeyBindings(const KeyBindings& keys);
+
+    // Moves the window there when that place is still on a screen; returns whether it did.
+    bool RestorePlace(QPoint topLeft);
+    // Where the window is, or was when it was hidden (its frame's top-left corner); nothing before it was
+    // first shown.
+    std::optional<QPoint> LastPlace() const { return shown_ ? std::optional(pos()) : std::nullopt; }
 
     // Regions of the client area (793 x 551).
     QWidget* ClientArea = nullptr;
@@ -138,12 +171,15 @@ public:
     QAction* MOTDMnu = nullptr;
     QMenu* OptionsMnu = nullptr;
     QAction* SoundMnu = nullptr;
+    QAction* OptionsDlgMnu = nullptr;
+    QAction* ScreenshotMnu = nullptr;
     QAction* AboutMnu = nullptr;
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void MakeMenu();
@@ -154,6 +190,7 @@ private:
     FrmMainContext context_;
     std::string chatInputText_;
     std::array<std::function<QWidget*()>, FrontDialogCount> frontDialogs_{};
+    bool shown_ = false;
 };
 
 } // namespace veyra

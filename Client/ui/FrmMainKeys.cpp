@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veyra {
@@ -152,13 +153,47 @@ bool MainWindowInput::InMainWindow(QObject* watched) const
     return widget != nullptr && context_.mainWindow != nullptr && widget->window() == context_.mainWindow;
 }
 
+std::pair<int, int> MainWindowInput::GameKey(const QKeyEvent* event) const
+{
+    const std::optional<KeyAction> action = keys_.ActionFor(event->key(), event->modifiers());
+    if (!action)
+        return {0, ModifierMask(event->modifiers())};
+    const QKeyCombination key = DefaultKey(*action);
+    return {VirtualKeyCode(key.key()), ModifierMask(key.keyboardModifiers())};
+}
+
+void MainWindowInput::SetPointerWalk(std::optional<QPoint> pointer)
+{
+    pointerWalking_ = pointer.has_value();
+    if (context_.setPointerWalk)
+        context_.setPointerWalk(pointer);
+}
+
+QPoint MainWindowInput::InClientArea(QWidget* widget, QPointF local) const
+{
+    const QPoint inClient = context_.clientArea != nullptr && widget != context_.clientArea
+                                ? widget->mapTo(context_.clientArea, QPoint(0, 0))
+                                : QPoint(0, 0);
+    return QPoint(static_cast<int>(std::floor(local.x())), static_cast<int>(std::floor(local.y()))) + inClient;
+}
+
+bool MainWindowInput::IsWalkingKey(int qtKey) const
+{
+    return std::find(walkingKeys_.begin(), walkingKeys_.end(), qtKey) != walkingKeys_.end();
+}
+
 bool MainWindowInput::OnKeyPress(QWidget* receiver, QKeyEvent* event)
 {
-    const int keyCode = VirtualKeyCode(event->key());
+    // A walking key held on after its modifier was let go repeats as the bare key: it still only walks.
+    if (event->isAutoRepeat() && IsWalkingKey(event->key()))
+        return true;
+    const int keyCode = GameKey(event).first;
     if (IsMovementKey(keyCode)) {
         // Held keys repeat their press; the key stays down until a release that is not a repeat.
         if (context_.setMoveKey)
             context_.setMoveKey(keyCode, true);
+        if (!IsWalkingKey(event->key()))
+            walkingKeys_.push_back(event->key());
         return Form_KeyDown(keyCode);
     }
     // F1 to F4 act on release only; their press must not reach a focused drop-down list, which would open
@@ -188,12 +223,19 @@ bool MainWindowInput::OnKeyPress(QWidget* receiver, QKeyEvent* event)
 
 bool MainWindowInput::OnKeyRelease(QKeyEvent* event)
 {
-    const int keyCode = VirtualKeyCode(event->key());
+    const auto [keyCode, modifiers] = GameKey(event);
     if (event->isAutoRepeat())
-        return IsMovementKey(keyCode);
-    if (IsMovementKey(keyCode) && context_.setMoveKey)
-        context_.setMoveKey(keyCode, false);
-    return Form_KeyUp(keyCode, ModifierMask(event->modifiers()));
+        return IsMovementKey(keyCode) || IsWalkingKey(event->key());
+    // Whatever the modifiers are by now: a walking key let go stops its walk.
+    if (context_.setMoveKey)
+        for (const KeyAction walk : keys_.WalksOnKey(event->key()))
+            context_.setMoveKey(MoveKeyCodes[static_cast<std::size_t>(WalkHeading(walk) - 1)], false);
+    const auto walked = std::find(walkingKeys_.begin(), walkingKeys_.end(), event->key());
+    if (walked != walkingKeys_.end()) {
+        walkingKeys_.erase(walked);
+        return true;
+    }
+    return Form_KeyUp(keyCode, modifiers);
 }
 
 bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
@@ -210,24 +252,40 @@ bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WindowDeactivate:
         // A key released while another window has the keyboard never reaches this one: without this the
         // user would walk on after letting go.
-        if (watched == context_.mainWindow && context_.setMoveKey)
-            for (const int keyCode : MoveKeyCodes)
-                context_.setMoveKey(keyCode, false);
+        if (watched == context_.mainWindow) {
+            walkingKeys_.clear();
+            if (context_.setMoveKey)
+                for (const int keyCode : MoveKeyCodes)
+                    context_.setMoveKey(keyCode, false);
+            if (pointerWalking_)
+                SetPointerWalk(std::nullopt);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == context_.mapView && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            SetPointerWalk(InClientArea(static_cast<QWidget*>(watched), mouse->position()));
+            return true;
+        }
+        break;
+    case QEvent::MouseMove:
+        if (pointerWalking_ && watched == context_.mapView) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() & Qt::RightButton)
+                SetPointerWalk(InClientArea(static_cast<QWidget*>(watched), mouse->position()));
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (watched == context_.mapView || (watched == context_.clientArea && context_.clientArea != nullptr)) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            auto* widget = static_cast<QWidget*>(watched);
-            const QPointF local = mouse->position();
-            const QPoint inClient = context_.clientArea != nullptr && widget != context_.clientArea
-                                        ? widget->mapTo(context_.clientArea, QPoint(0, 0))
-                                        : QPoint(0, 0);
+            if (mouse->button() == Qt::RightButton && pointerWalking_)
+                SetPointerWalk(std::nullopt);
+            const QPoint at = InClientArea(static_cast<QWidget*>(watched), mouse->position());
             const int button = mouse->button() == Qt::LeftButton    ? LeftButton
                                : mouse->button() == Qt::RightButton ? RightButton
                                : mouse->button() == Qt::MiddleButton ? 4
                                                                      : 0;
-            Form_MouseUp(button, static_cast<int>(std::floor(local.x())) + inClient.x(),
-                         static_cast<int>(std::floor(local.y())) + inClient.y());
+            Form_MouseUp(button, at.x(), at.y());
             // Handled once: the release must not bubble up to the client area and count again.
             return true;
         }

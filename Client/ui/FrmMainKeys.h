@@ -2,8 +2,10 @@
 // The main window's keyboard and mouse: it sees every key before the control with the focus and may
 // swallow it (an application-wide event filter limited to the main window), keeps the movement keys away
 // from the lists, sends typing to the chat line, turns key releases into commands and a left click on
-// the map view into the cell click.
+// the map view into the cell click. Keys are looked up in the player's bindings and then act as the game's
+// own key of their action; the right button held over the map view walks toward the pointer.
 #include "input/KeyRules.h"
+#include "ui/KeyBindings.h"
 #include "ui/PlayerUi.h"
 #include "world/Movement.h"
 
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -29,6 +33,9 @@ struct MainInputContext {
     InventoryPanel* inventory = nullptr;
     // The movement keys' held state for the per-frame poll: key code (Home, Page Up, ...) and down/up.
     std::function<void(int keyCode, bool down)> setMoveKey;
+    // Walking with the mouse: the pointer's place in the client area while the right button is held over
+    // the map view, nothing once it is let go.
+    std::function<void(std::optional<QPoint> pointer)> setPointerWalk;
 };
 
 // Records a movement key's press or release in the table the per-frame poll reads; other keys are ignored.
@@ -52,6 +59,9 @@ public:
     bool Form_KeyUp(int keyCode, int modifiers);
     void Form_MouseUp(int button, int x, int y);
 
+    void SetKeyBindings(const KeyBindings& keys) { keys_ = keys; }
+    const KeyBindings& Keys() const { return keys_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -60,9 +70,19 @@ private:
     bool OnKeyPress(QWidget* receiver, QKeyEvent* event);
     bool OnKeyRelease(QKeyEvent* event);
     void FocusChatLine();
+    // The game's own key code and modifiers of the action a key event is bound to; 0 when it is unbound.
+    std::pair<int, int> GameKey(const QKeyEvent* event) const;
+    bool IsWalkingKey(int qtKey) const;
+    void SetPointerWalk(std::optional<QPoint> pointer);
+    QPoint InClientArea(QWidget* widget, QPointF local) const;
 
     MainInputContext context_;
     bool forwarding_ = false;
+    bool pointerWalking_ = false;
+    // The keys whose press started a walk: their release ends it and nothing else, even when the
+    // modifier that made them walk was let go first.
+    std::vector<int> walkingKeys_;
+    KeyBindings keys_;
 };
 
 } // namespace veyra

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace veyra {
 
 MapView::MapView(QWidget* parent) : QWidget(parent)
@@ -28,6 +30,11 @@ void MapView::Present(const Surface& view)
     update();
 }
 
+bool MapView::SmoothsAt(double scale)
+{
+    return std::abs(scale - std::round(scale)) > 0.01;
+}
+
 void MapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -35,8 +42,7 @@ void MapView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // On a high-density screen the pixels are enlarged, not smoothed.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, SmoothsAt(devicePixelRatioF()));
     painter.drawImage(QRect(0, 0, width(), height()), image_);
 }
 

@@ -17,6 +17,11 @@ public:
     void Present(const Surface& view);
     const QImage& Image() const { return image_; }
 
+    // Whether the view's pixels are smoothed at that scale of the screen: at a whole multiple each one is
+    // enlarged to a block, which keeps the picture crisp; at any other scale blocks of unequal size would
+    // make lines wobble, so they are blended.
+    static bool SmoothsAt(double scale);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -9,7 +9,8 @@
 namespace veyra {
 
 PlayerPanels::PlayerPanels(FrmMain& main, const PlayerUiContext& context,
-                           std::function<void(int keyCode, bool down)> setMoveKey)
+                           std::function<void(int keyCode, bool down)> setMoveKey,
+                           std::function<void(std::optional<QPoint> pointer)> setPointerWalk)
     : main_(&main)
 {
     inventory = new InventoryPanel(context, main.InvPic, &main);
@@ -25,6 +26,7 @@ PlayerPanels::PlayerPanels(FrmMain& main, const PlayerUiContext& context,
     inputContext.sndtxt = main.sndtxt;
     inputContext.inventory = inventory;
     inputContext.setMoveKey = std::move(setMoveKey);
+    inputContext.setPointerWalk = std::move(setPointerWalk);
     input = std::make_unique<MainWindowInput>(inputContext);
 
     main.onEquipmentPanelShown = [this] { equipment->RefreshEquipmentLists(); };

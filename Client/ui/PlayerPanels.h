@@ -20,8 +20,10 @@ class FrmMain;
 
 class PlayerPanels {
 public:
-    // setMoveKey: the movement keys' held state for the per-frame poll (key code, down).
-    PlayerPanels(FrmMain& main, const PlayerUiContext& context, std::function<void(int keyCode, bool down)> setMoveKey);
+    // setMoveKey: the movement keys' held state for the per-frame poll (key code, down); setPointerWalk:
+    // where the right button walks to, nothing once it is let go.
+    PlayerPanels(FrmMain& main, const PlayerUiContext& context, std::function<void(int keyCode, bool down)> setMoveKey,
+                 std::function<void(std::optional<QPoint> pointer)> setPointerWalk = {});
     ~PlayerPanels();
     PlayerPanels(const PlayerPanels&) = delete;
     PlayerPanels& operator=(const PlayerPanels&) = delete;

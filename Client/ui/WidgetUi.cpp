@@ -34,7 +34,7 @@ void WidgetUi::AppendChatLine(const std::string& text, std::uint8_t red, std::ui
                               bool bold)
 {
     if (main != nullptr)
-        veyra::AppendChatLine(main->RecTxt, text, red, green, blue, bold);
+        main->AddChatLine(text, red, green, blue, bold);
 }
 
 void WidgetUi::SetMapName(const std::string& name)

@@ -1,6 +1,9 @@
 #include "ui/frmSound.h"
 
 #include "audio/Music.h"
+#include "audio/Sound.h"
+#include "shell/Ini.h"
+#include "shell/Numbers.h"
 #include "shell/Settings.h"
 #include "ui/WindowKit.h"
 
@@ -27,6 +30,10 @@ constexpr Control SoundControls[] = {
     {.name = "lblLabel", .kind = Kind::Label, .rect = {9, 19, 41, 17}, .caption = "MIDI", .font = {12}, .settings = Right,
      .parent = "frmFrame"},
     {.name = "hsbVolume", .kind = Kind::ScrollBar, .rect = {56, 21, 200, 15}, .parent = "frmFrame"},
+    {.name = "lblEffects", .kind = Kind::Label, .rect = {2, 45, 48, 17}, .caption = "Waves", .font = {12}, .settings = Right,
+     .parent = "frmFrame"},
+    {.name = "hsbEffects", .kind = Kind::ScrollBar, .rect = {56, 47, 200, 15}, .toolTip = "Loudness of the sound effects",
+     .parent = "frmFrame"},
     {.name = "WaveOffChk", .kind = Kind::CheckBox, .rect = {12, 84, 73, 17}, .caption = "Waves Off"},
     {.name = "MIDIOffChk", .kind = Kind::CheckBox, .rect = {100, 84, 73, 17}, .caption = "MIDIs Off"},
 };
@@ -42,6 +49,12 @@ frmSound::frmSound(Audio& audio, Settings& settings, std::string settingsPath, Q
     frmFrame = controls.Get<QGroupBox>("frmFrame");
     lblLabel = controls.Get<QLabel>("lblLabel");
     hsbVolume = controls.Get<QScrollBar>("hsbVolume");
+    lblEffects = controls.Get<QLabel>("lblEffects");
+    hsbEffects = controls.Get<QScrollBar>("hsbEffects");
+    hsbEffects->setRange(0, 100);
+    hsbEffects->setPageStep(10);
+    hsbEffects->setValue(settings_.comforts.EffectsVolume);
+    hsbEffects->setPalette(QGuiApplication::palette());
     WaveOffChk = controls.Get<QCheckBox>("WaveOffChk");
     MIDIOffChk = controls.Get<QCheckBox>("MIDIOffChk");
     hsbVolume->setRange(0, 32767);
@@ -77,6 +90,11 @@ frmSound::frmSound(Audio& audio, Settings& settings, std::string settingsPath, Q
     // Every move of the bar by the player sets the volume: dragging, the arrows, the trough and the
     // keys alike. Positions set by the dialog itself are shown with the signal blocked.
     connect(hsbVolume, &QScrollBar::valueChanged, this, [this](int position) { SetMidiVolume(audio_, position); });
+    connect(hsbEffects, &QScrollBar::valueChanged, this, [this](int percent) {
+        settings_.comforts.EffectsVolume = percent;
+        SetEffectsVolume(audio_, percent);
+        effectsMoved_ = true;
+    });
 }
 
 void frmSound::ShowVolume()
@@ -104,6 +122,8 @@ void frmSound::MIDIOffChkClick()
 void frmSound::closeEvent(QCloseEvent* event)
 {
     SaveSettings(settings_, settingsPath_);
+    if (effectsMoved_)
+        WriteSetting(settingsPath_, "OPTIONS", "EffectsVolume", SettingNumber(settings_.comforts.EffectsVolume));
     event->accept();
 }
 

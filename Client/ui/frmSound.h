@@ -1,6 +1,6 @@
 #pragma once
-// The sound settings dialog: wave sounds and music off or on, and the music volume. Not modal; closing
-// it saves the settings file.
+// The sound settings dialog: wave sounds and music off or on, the music volume and the effects' volume.
+// Not modal; closing it saves the settings file.
 #include <QWidget>
 
 #include <string>
@@ -33,10 +33,13 @@ private:
     Audio& audio_;
     Settings& settings_;
     std::string settingsPath_;
+    bool effectsMoved_ = false;
 
     QGroupBox* frmFrame;
     QLabel* lblLabel;
     QScrollBar* hsbVolume;
+    QLabel* lblEffects;
+    QScrollBar* hsbEffects;
     QCheckBox* WaveOffChk;
     QCheckBox* MIDIOffChk;
 };

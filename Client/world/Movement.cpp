@@ -1,8 +1,10 @@
 #include "world/Movement.h"
 
 #include "world/Geometry.h"
+#include "world/Player.h"
 #include "world/World.h"
 
+#include <algorithm>
 #include <array>
 
 namespace veyra {
@@ -51,13 +53,29 @@ void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
 
 } // namespace
 
+Heading PointerHeading(const World& world, const MoveKeyState& keys)
+{
+    if (!keys.PointerHeld)
+        return 0;
+    // The cell under the pointer, found as a left click there would find it.
+    const auto cell = ClickTileAt(LeftButton, keys.PointerX, keys.PointerY, world.CurrentMap, world.UserX, world.UserY);
+    if (!cell)
+        return 0;
+    // Only the signs of the differences count, so a cell beyond the 16-bit range may stand at its edge.
+    const auto narrow = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+    return HeadingToward({world.UserX, world.UserY}, {narrow(cell->X), narrow(cell->Y)});
+}
+
 StepsTaken PollMoveKeys(World& world, const MoveKeyState& keys, std::int16_t& positionRequestCountdown)
 {
     StepsTaken steps;
     if (world.UserLocked != 0 || world.ViewScrolling != 0)
         return steps;
-    for (std::size_t k = 0; k < keys.Held.size(); ++k) {
-        if (keys.Held[k] && UserStep(world, MoveKeyHeadings[k], positionRequestCountdown))
+    std::array<bool, 6> held = keys.Held;
+    if (const Heading pointer = PointerHeading(world, keys); pointer != 0)
+        held[static_cast<std::size_t>(pointer - 1)] = true;
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        if (held[k] && UserStep(world, MoveKeyHeadings[k], positionRequestCountdown))
             steps.Headings[static_cast<std::size_t>(steps.Count++)] = MoveKeyHeadings[k];
     }
     return steps;

@@ -18,7 +18,16 @@ inline constexpr std::array<Heading, 6> MoveKeyHeadings = {1, 2, 3, 4, 5, 6};
 // key press and release events.
 struct MoveKeyState {
     std::array<bool, 6> Held{};
+    // While the right mouse button is held over the map view: the pointer's place in the main window's
+    // client area. Each poll it holds the key of the heading from the user's cell toward the cell under it.
+    bool PointerHeld = false;
+    int PointerX = 0;
+    int PointerY = 0;
 };
+
+// The heading the held pointer walks in now: 0 when it is not held, outside the view, or over the user's
+// own cell.
+Heading PointerHeading(const World& world, const MoveKeyState& keys);
 
 // Frames from the user's last step until the position request "RPU".
 inline constexpr std::int16_t PositionRequestFrames = 10;
@@ -30,7 +39,8 @@ struct StepsTaken {
 };
 
 // Nothing while the user is locked or the view still scrolls after the last step; otherwise a step for
-// each held key, each from where the one before led. A step sets positionRequestCountdown to 10.
+// each held key (the pointer's heading counting as one), each from where the one before led. A step sets
+// positionRequestCountdown to 10.
 StepsTaken PollMoveKeys(World& world, const MoveKeyState& keys, std::int16_t& positionRequestCountdown);
 
 // The user's attempt to step; true when taken (then "MOV<heading>" is to be sent).

@@ -142,6 +142,8 @@ public:
         created.push_back(sound);
         return std::make_unique<FakeSoundBuffer>(sound);
     }
+    void SetVolume(int percent) override { volumes.push_back(percent); }
+    std::vector<int> volumes;
 };
 
 // Records the commands it is given, one text each.

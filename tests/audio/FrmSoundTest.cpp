@@ -227,5 +227,31 @@ TEST_F(AudioDialog, ClosingSavesTheSettingsEvenUnchanged)
     EXPECT_FALSE(dialog); // closed dialogs are discarded
 }
 
+// The effects' bar sits beside the music's, shows the player's volume, sets every wave's volume as it
+// moves and is written to the file on closing only once it was moved.
+TEST_F(AudioDialog, TheEffectsBarSetsTheWavesVolume)
+{
+    auto fake = std::make_unique<FakeWaveDevice>();
+    FakeWaveDevice* device = fake.get();
+    audio.Device = std::move(fake);
+    settings.comforts.EffectsVolume = 70;
+    OpenDialog();
+    CloseDialog();
+    EXPECT_EQ(GetSetting(path, "OPTIONS", "EffectsVolume"), "");
+
+    OpenDialog();
+    auto* bar = Control<QScrollBar>("hsbEffects");
+    EXPECT_EQ(bar->value(), 70);
+    EXPECT_EQ(Control<QLabel>("lblEffects")->text(), "Waves");
+    EXPECT_EQ(bar->geometry().top(), 47);
+    QTest::keyClick(bar, Qt::Key_PageDown); // a page of ten further
+    EXPECT_EQ(audio.EffectsVolume, 80);
+    EXPECT_EQ(settings.comforts.EffectsVolume, 80);
+    EXPECT_EQ(device->volumes, (std::vector<int>{80}));
+    EXPECT_TRUE(Given().empty()) << "the music's volume is left alone";
+    CloseDialog();
+    EXPECT_EQ(GetSetting(path, "OPTIONS", "EffectsVolume"), "80");
+}
+
 } // namespace
 } // namespace veyra

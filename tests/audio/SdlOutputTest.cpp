@@ -335,6 +335,43 @@ TEST_F(AudioOutput, TheVolumeTheSoundDialogShowsIsTheOneTheMusicPlaysAt)
     EXPECT_NEAR(halfWay / atTop, 0.5, 0.05);
 }
 
+// The effects' volume reaches the mixer: a wave at half volume comes out half as loud, and it is the
+// volume the output opens with. Quiet silences a wave that is playing and gives its volume back after.
+TEST_F(AudioOutput, TheEffectsVolumeAndQuietReachTheMixer)
+{
+    WriteFile(dir.Path() / "Snd3.wav", ToneWave(0.4, 441.0));
+    const auto peakOfOneWave = [&](int percent) {
+        UseDiskDriver();
+        audio.EffectsVolume = percent;
+        Open();
+        PlaySoundNumber(audio, settings, 3);
+        EXPECT_TRUE(WaitFor([&] { return !audio.SoundBuffers[0]->IsPlaying(); }, 3000));
+        double peak = 0;
+        for (double v : CloseAndRead().left)
+            peak = std::max(peak, std::fabs(v));
+        return peak;
+    };
+    const double full = peakOfOneWave(100);
+    const double half = peakOfOneWave(50);
+    ASSERT_GT(full, 0.1);
+    EXPECT_NEAR(half / full, 0.5, 0.03);
+
+    audio.EffectsVolume = 100;
+    Open();
+    SetEffectsVolume(audio, 30);
+    EXPECT_EQ(Mix_Volume(0, -1), (30 * MIX_MAX_VOLUME + 50) / 100);
+    SetQuiet(audio, true);
+    for (int channel = 0; channel < SoundSlotCount; ++channel)
+        EXPECT_EQ(Mix_Volume(channel, -1), 0) << channel;
+    // A volume chosen while quiet is kept for afterwards, not heard at once.
+    SetEffectsVolume(audio, 60);
+    SetMidiVolume(audio, 16384);
+    EXPECT_EQ(Mix_Volume(0, -1), 0);
+    SetQuiet(audio, false);
+    EXPECT_EQ(Mix_Volume(0, -1), (60 * MIX_MAX_VOLUME + 50) / 100);
+    EXPECT_EQ(audio.EffectsVolume, 60);
+}
+
 TEST(AudioOutputVolume, MidiVolumeWordMapsOntoTheMusicVolume)
 {
     EXPECT_EQ(MixVolumeFromWord(0), 0);

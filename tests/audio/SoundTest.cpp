@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 
+#include "audio/Music.h"
 #include "audio/Sound.h"
 
 namespace veyra {
@@ -174,6 +175,36 @@ TEST_F(AudioSlots, ChanceHundredFillsTheSlotsWithinTwoSeconds)
     random.Push({0.5, 0.0});
     AmbientTick(audio, settings); // a ninth sound finds no slot
     EXPECT_EQ(device->created.size(), 8u);
+}
+
+} // namespace
+} // namespace veyra
+
+namespace veyra {
+namespace {
+
+// Quiet silences both outputs and gives back the volumes of the moment it ends, also ones chosen while
+// quiet; without a device nothing is touched.
+TEST_F(AudioSlots, QuietSilencesMusicAndEffectsAndGivesTheirVolumesBack)
+{
+    auto fakePlayer = std::make_unique<FakeMidiPlayer>();
+    FakeMidiPlayer* player = fakePlayer.get();
+    audio.Player = std::move(fakePlayer);
+
+    SetEffectsVolume(audio, 140);
+    EXPECT_EQ(audio.EffectsVolume, 100);
+    SetQuiet(audio, true);
+    SetEffectsVolume(audio, 40);
+    SetMidiVolume(audio, 16384);
+    SetQuiet(audio, false);
+    EXPECT_EQ(device->volumes, (std::vector<int>{100, 0, 40}));
+    EXPECT_EQ(player->commands, (std::vector<std::string>{"Volume 00000000", "Volume 80008000"}));
+
+    Audio silent;
+    SetQuiet(silent, true);
+    SetEffectsVolume(silent, 20);
+    EXPECT_TRUE(silent.Quiet);
+    EXPECT_EQ(silent.EffectsVolume, 20);
 }
 
 } // namespace

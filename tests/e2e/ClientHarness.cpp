@@ -17,6 +17,9 @@
 //   click PATH                   left click in the middle of the control
 //   clickat PATH X Y [right]     click at (X, Y) inside the control
 //   clickin PATH X Y [right]     click at (X, Y) of the control on whatever shows there (the topmost child)
+//   mousepress PATH X Y [right] | mouserelease PATH X Y [right]
+//                                one half of a click at (X, Y) of the control, on its topmost child there
+//                                (a held button walks)
 //   row PATH N [double|right]    click on row N (from 0) of a list
 //   choose PATH N                opens a drop-down list and picks entry N with the keyboard
 //   key PATH KEY                 press and release, e.g. "Home", "Return", "Ctrl+G", "Alt", "F1"
@@ -27,6 +30,7 @@
 //   msgbox-ok                    presses OK on the open message box
 //   grab PATH FILE               saves a picture of the control
 //   geometry PATH                the control's window frame on the screen: X Y WIDTH HEIGHT
+//   size PATH                    the control's own width and height, without any frame: WIDTH HEIGHT
 //   close PATH                   closes the control's window as the window's close button does
 //
 // Actions answer before they run, because a click may open a modal box whose event loop keeps the
@@ -275,6 +279,8 @@ private:
             const QRect frame = w->window()->frameGeometry();
             return Ok(QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
         }
+        if (command == QLatin1String("size"))
+            return Ok(QStringLiteral("%1 %2").arg(w->width()).arg(w->height()));
         if (command == QLatin1String("activate")) {
             QWidget* window = w->window();
             window->raise();
@@ -302,7 +308,8 @@ private:
             QTest::mouseClick(w, Qt::LeftButton);
             return;
         }
-        if (command == QLatin1String("clickat") || command == QLatin1String("clickin")) {
+        if (command == QLatin1String("clickat") || command == QLatin1String("clickin") ||
+            command == QLatin1String("mousepress") || command == QLatin1String("mouserelease")) {
             const QStringList parts = rest.split(QLatin1Char(' '));
             if (parts.size() < 2)
                 return Error(command + QStringLiteral(" needs X Y"));
@@ -310,14 +317,19 @@ private:
             const Qt::MouseButton button = parts.size() > 2 && parts[2] == QLatin1String("right") ? Qt::RightButton
                                                                                                  : Qt::LeftButton;
             QWidget* target = w;
-            if (command == QLatin1String("clickin")) {
+            if (command != QLatin1String("clickat")) {
                 if (QWidget* child = w->childAt(at)) {
                     at = child->mapFrom(w, at);
                     target = child;
                 }
             }
             Ok();
-            QTest::mouseClick(target, button, {}, at);
+            if (command == QLatin1String("mousepress"))
+                QTest::mousePress(target, button, {}, at);
+            else if (command == QLatin1String("mouserelease"))
+                QTest::mouseRelease(target, button, {}, at);
+            else
+                QTest::mouseClick(target, button, {}, at);
             return;
         }
         if (command == QLatin1String("row")) {

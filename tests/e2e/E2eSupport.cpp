@@ -735,6 +735,32 @@ SceneSeen Scene(const std::vector<std::string>& received)
     return scene;
 }
 
+std::set<Cell> OthersCells(const SceneSeen& scene)
+{
+    std::set<Cell> cells;
+    for (const auto& [index, cell] : scene.characters)
+        if (index != scene.userIndex)
+            cells.insert(cell);
+    return cells;
+}
+
+void PlayingSession::Start(const std::string& extraSettings)
+{
+    server = std::make_unique<DemoServer>(scratch.Path());
+    proxy = std::make_unique<RecordingProxy>(server->Port());
+    game = std::make_unique<GameFolder>(scratch.Path() / "game", proxy->Port());
+    std::ofstream(game->Path() / "Veyra.ini", std::ios::binary | std::ios::app) << extraSettings;
+    player = std::make_unique<Player>(*game, scratch.Path() / "home", "Cass");
+    player->CreateCharacter("Cass", "secret");
+    ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return m == "DSM"; }, 30s));
+    ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "SUC"); }, 10s));
+    player->Do("click frmMOTD/Command1");
+    ASSERT_TRUE(player->WaitVisible("frmMOTD", false, 5s));
+    player->Do("activate FrmMain");
+    map = HexMap::FromBytes(ReadFileBytes(game->MapFile(1)));
+    ASSERT_TRUE(map);
+}
+
 std::pair<int, int> ViewPixelOf(Cell user, Cell cell)
 {
     // The user's cell is view column 5, row 3; odd map columns are drawn half a cell higher, and the

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +227,23 @@ struct SceneSeen {
     std::string mapNumber;
 };
 SceneSeen Scene(const std::vector<std::string>& received);
+// The cells of everyone but the user.
+std::set<Cell> OthersCells(const SceneSeen& scene);
+
+// One player in play on the first map: the demo server, the recording proxy between it and a game folder,
+// and the client in it with the character "Cass" made, the message of the day closed and the main window
+// active. extraSettings is added to the game folder's Veyra.ini before the client starts. Called from a
+// test's SetUp inside ASSERT_NO_FATAL_FAILURE.
+struct PlayingSession {
+    void Start(const std::string& extraSettings = "");
+
+    ScratchFolder scratch;
+    std::unique_ptr<DemoServer> server;
+    std::unique_ptr<RecordingProxy> proxy;
+    std::unique_ptr<GameFolder> game;
+    std::unique_ptr<Player> player;
+    std::optional<HexMap> map;
+};
 
 // One step as a player takes it: holds the heading's key in the main window until the client sends the
 // step, then lets go. Returns the index of that "MOV" among the connection's sent messages.

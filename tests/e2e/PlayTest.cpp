@@ -12,23 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Session : public ::testing::Test {
+class Session : public ::testing::Test, protected PlayingSession {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<DemoServer>(scratch.Path());
-        proxy = std::make_unique<RecordingProxy>(server->Port());
-        game = std::make_unique<GameFolder>(scratch.Path() / "game", proxy->Port());
-        player = std::make_unique<Player>(*game, scratch.Path() / "home", "Cass");
-        player->CreateCharacter("Cass", "secret");
-        ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return m == "DSM"; }, 30s));
-        ASSERT_TRUE(proxy->WaitFor(1, false, [](const std::string& m) { return StartsWith(m, "SUC"); }, 10s));
-        player->Do("click frmMOTD/Command1");
-        ASSERT_TRUE(player->WaitVisible("frmMOTD", false, 5s));
-        player->Do("activate FrmMain");
-        map = HexMap::FromBytes(ReadFileBytes(game->MapFile(1)));
-        ASSERT_TRUE(map);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
 
     // Walks the user to the goal (or next to it when adjacent is set) with the movement keys, planning
     // around the characters the client was told of; a step the server refuses is answered with the
@@ -43,11 +29,7 @@ protected:
                 return at; // a passage led elsewhere
             if (at == goal || (adjacent && IsNeighbour(at, goal)))
                 return at;
-            std::set<Cell> occupied;
-            for (const auto& [index, cell] : scene.characters)
-                if (index != scene.userIndex)
-                    occupied.insert(cell);
-            std::vector<int> path = map->Path(at, goal, occupied);
+            std::vector<int> path = map->Path(at, goal, OthersCells(scene));
             if (adjacent && !path.empty())
                 path.pop_back();
             if (path.empty())
@@ -75,13 +57,6 @@ protected:
                 return true;
         return false;
     }
-
-    ScratchFolder scratch;
-    std::unique_ptr<DemoServer> server;
-    std::unique_ptr<RecordingProxy> proxy;
-    std::unique_ptr<GameFolder> game;
-    std::unique_ptr<Player> player;
-    std::optional<HexMap> map;
 };
 
 } // namespace

@@ -9,7 +9,8 @@ photographed with ImageMagick's `import`: the connect dialog, the character crea
 window in play. Every client is the end-to-end harness (the real client driven through its windows).
 
 With --windows, every window, and the main window with each of its side panels, is then photographed on
-the same screen into OUTPUT_FOLDER/windows by the build's ui_screenshots, each filled with the same
+the same screen into OUTPUT_FOLDER/windows (and at an interface scale of 200 % into windows-200) by the
+build's ui_screenshots, each filled with the same
 made-up contents on every run: two such sets, taken before and after a change to the windows, compare
 pixel by pixel (`compare -metric AE`). --windows-only takes just that set, without a server or players.
 """
@@ -146,6 +147,10 @@ def shoot(display, geometry, path):
 def shoot_windows(display):
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=display, SDL_AUDIODRIVER="dummy")
     subprocess.run([os.path.join(build, "tests/ui/ui_screenshots"), "--all", os.path.join(out, "windows")],
+                   env=env, check=True)
+    # The same set at an interface scale of 200 %, as the Options dialog's choice gives it.
+    env.update(QT_ENABLE_HIGHDPI_SCALING="0", QT_SCALE_FACTOR="2")
+    subprocess.run([os.path.join(build, "tests/ui/ui_screenshots"), "--all", os.path.join(out, "windows-200")],
                    env=env, check=True)
 
 

@@ -1,21 +1,26 @@
 // The player's panels and input inside the real main window.
 #include "PanelHarness.h"
 
+#include "net/Commands.h"
 #include "net/Dispatcher.h"
 #include "ui/FrmMain.h"
+#include "ui/KeyBindings.h"
 #include "ui/MapView.h"
 #include "ui/PlayerPanels.h"
 #include "ui/WidgetUi.h"
 #include "ui/frmArena.h"
 #include "ui/frmMerchant.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,7 +37,12 @@ protected:
         connection.Socket = &socket;
         connection.Connected = true;
         panels = std::make_unique<PlayerPanels>(main, PlayerUiContext{&connection, &player, world.get(), nullptr},
-                                                [this](int key, bool down) { SetMoveKeyHeld(moveKeys, key, down); });
+                                                [this](int key, bool down) { SetMoveKeyHeld(moveKeys, key, down); },
+                                                [this](std::optional<QPoint> pointer) {
+                                                    moveKeys.PointerHeld = pointer.has_value();
+                                                    moveKeys.PointerX = pointer.value_or(QPoint()).x();
+                                                    moveKeys.PointerY = pointer.value_or(QPoint()).y();
+                                                });
         // The server's side, wired as the client wires it.
         protocolContext.connection = &connection;
         protocolContext.protocol = &protocol;
@@ -245,6 +255,73 @@ TEST_F(MainWindowTest, DropDialogKeepsTheKeyboardWhileOpen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 2000));
     QTest::mouseClick(dialog->Command2, Qt::LeftButton);
     EXPECT_EQ(TakeSent(), (Sent{"DRP1,9"}));
+}
+
+} // namespace
+} // namespace veyra::test
+
+namespace veyra::test {
+namespace {
+
+// The player's keys in the real window: the laptop's arrows walk and the keys they replaced do not; a
+// rebound command key sends its command and the old one types nothing and sends nothing.
+TEST_F(MainWindowTest, BoundKeysActAsTheGamesKeysOfTheirActions)
+{
+    KeyBindings keys = KeyBindings::Preset(KeyPreset::Laptop);
+    keys.SetKey(KeyAction::PickUp, QKeyCombination(Qt::CTRL | Qt::Key_P));
+    panels->input->SetKeyBindings(keys);
+
+    QTest::keyPress(main.sndtxt, Qt::Key_Up);
+    QTest::keyPress(main.sndtxt, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(moveKeys.Held, (std::array<bool, 6>{true, false, false, false, false, true}));
+    // Ctrl let go before the arrow: the arrow's release still ends the walk, and does not turn.
+    QTest::keyRelease(main.sndtxt, Qt::Key_Left, Qt::NoModifier);
+    QTest::keyRelease(main.sndtxt, Qt::Key_Up);
+    EXPECT_EQ(moveKeys.Held, (std::array<bool, 6>{}));
+    QTest::keyPress(main.sndtxt, Qt::Key_Home);
+    QTest::keyRelease(main.sndtxt, Qt::Key_Home);
+    EXPECT_EQ(moveKeys.Held, (std::array<bool, 6>{}));
+    EXPECT_TRUE(TakeSent().empty());
+
+    QTest::keyClick(main.sndtxt, Qt::Key_Left);
+    QTest::keyClick(main.sndtxt, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(main.sndtxt, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(TakeSent(), (Sent{TurnLeftCommand(), "GET"}));
+    EXPECT_EQ(main.sndtxt->text(), QString());
+}
+
+// The chat box's text can be selected and copied, with the main window's keys in place.
+TEST_F(MainWindowTest, SelectedChatTextIsCopiedWithCtrlC)
+{
+    main.AddChatLine("copy me", 200, 200, 200, false);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(main.RecTxt->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(main.RecTxt->hasFocus());
+    QTest::keyClick(main.RecTxt, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(main.RecTxt, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), "copy me");
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(main.sndtxt->text(), QString());
+}
+
+// Holding the right button over the map view walks toward the pointer; moving it turns the walk, letting
+// go ends it, and the left button still only names the cell.
+TEST_F(MainWindowTest, TheHeldRightButtonPointsTheWalk)
+{
+    world->CurrentMap = 3;
+    world->UserX = 10;
+    world->UserY = 20;
+    QTest::mousePress(main.MainView, Qt::RightButton, {}, QPoint(275, 40));
+    EXPECT_TRUE(moveKeys.PointerHeld);
+    EXPECT_EQ(PointerHeading(*world, moveKeys), HeadingNorth);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(275, 300), main.MainView->mapToGlobal(QPointF(275, 300)),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(main.MainView, &drag);
+    EXPECT_EQ(PointerHeading(*world, moveKeys), HeadingSouth);
+    QTest::mouseRelease(main.MainView, Qt::RightButton, {}, QPoint(275, 300));
+    EXPECT_FALSE(moveKeys.PointerHeld);
+    EXPECT_EQ(PointerHeading(*world, moveKeys), 0);
+    EXPECT_TRUE(TakeSent().empty());
 }
 
 } // namespace

@@ -123,3 +123,72 @@ TEST(Settings, SecureAndTheFingerprintAreReadAndWrittenOnlyOnceChosen)
     EXPECT_EQ(text, "[INIT]\r\nName=\r\nPassword=\r\nPort= 7777\r\nNoMusic= 0\r\nNoSound= 0\r\nSecure= 0\r\n"
                     "ServerFingerprint=" + std::string(64, 'a') + "\r\n");
 }
+
+TEST(Settings, ComfortsKeepTheirDefaultsUntilSavedAndComeBackAsSaved)
+{
+    TempDir dir;
+    const std::string path = dir.File("Veyra.ini");
+    ASSERT_TRUE(WriteFileAtomically(path, "[INIT]\r\nName=Ayla\r\nPort= 8000\r\n"));
+    Settings s;
+    ReadSettings(s, path);
+    EXPECT_EQ(s.comforts.Scale, 0);
+    EXPECT_FALSE(s.comforts.ChatTimestamps);
+    EXPECT_FALSE(s.comforts.ChatLog);
+    EXPECT_EQ(s.comforts.EffectsVolume, 100);
+    EXPECT_FALSE(s.comforts.QuietWhenAway);
+    EXPECT_FALSE(s.comforts.WindowX.has_value());
+    for (const std::string& key : s.comforts.Keys)
+        EXPECT_EQ(key, "");
+
+    Comforts changed;
+    changed.Scale = 150;
+    changed.ChatTimestamps = true;
+    changed.ChatLog = true;
+    changed.EffectsVolume = 35;
+    changed.QuietWhenAway = true;
+    changed.WindowX = -20;
+    changed.WindowY = 300;
+    changed.Keys[0] = "Up";
+    changed.Keys[18] = "Ctrl+F12";
+    SaveComforts(changed, path);
+
+    Settings back;
+    ReadSettings(back, path);
+    EXPECT_EQ(back.comforts.Scale, 150);
+    EXPECT_TRUE(back.comforts.ChatTimestamps);
+    EXPECT_TRUE(back.comforts.ChatLog);
+    EXPECT_EQ(back.comforts.EffectsVolume, 35);
+    EXPECT_TRUE(back.comforts.QuietWhenAway);
+    EXPECT_EQ(back.comforts.WindowX, -20);
+    EXPECT_EQ(back.comforts.WindowY, 300);
+    EXPECT_EQ(back.comforts.Keys, changed.Keys);
+    EXPECT_EQ(GetSetting(path, "KEYS", "WalkNorth"), "Up");
+    EXPECT_EQ(ReadInterfaceScale(path), 150);
+    // The account's section is left as it was.
+    EXPECT_EQ(back.LoginName, "Ayla");
+    EXPECT_EQ(back.ServerPort, 8000);
+}
+
+TEST(Settings, ComfortValuesOutsideTheirRangeFallBack)
+{
+    struct Case {
+        const char* lines;
+        int scale;
+        int effects;
+        bool windowPlace;
+    } cases[] = {
+        {"Scale=110\r\nEffectsVolume=250\r\n", 0, 100, false},
+        {"Scale=300\r\nEffectsVolume=-4\r\nWindowX=10\r\n", 300, 0, false}, // half a place is no place
+        {"Scale=abc\r\nEffectsVolume=0\r\nWindowX=10\r\nWindowY=20\r\n", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFileAtomically(dir.File("Veyra.ini"), std::string("[OPTIONS]\r\n") + c.lines));
+        Settings s;
+        ReadSettings(s, dir.File("Veyra.ini"));
+        EXPECT_EQ(s.comforts.Scale, c.scale) << c.lines;
+        EXPECT_EQ(ReadInterfaceScale(dir.File("Veyra.ini")), c.scale) << c.lines;
+        EXPECT_EQ(s.comforts.EffectsVolume, c.effects) << c.lines;
+        EXPECT_EQ(s.comforts.WindowX.has_value(), c.windowPlace) << c.lines;
+    }
+}

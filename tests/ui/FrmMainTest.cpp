@@ -1,9 +1,17 @@
 #include "ui/FrmMain.h"
+#include "ui/KeyBindings.h"
 
 #include "QtPump.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -307,6 +315,109 @@ TEST_F(MainWindow, CloseRequestDecidesWhetherTheWindowCloses)
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(requests, 2);
+}
+
+} // namespace
+} // namespace veyra
+
+namespace veyra {
+namespace {
+
+struct MainWindowComforts : MainWindow {
+    QTemporaryDir folder;
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        window->writeFolder = folder.path().toStdString() + "/";
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QString LastLine() const { return window->RecTxt->document()->lastBlock().text(); }
+};
+
+TEST_F(MainWindowComforts, TimestampsAndTheChatLogAreOffUntilTurnedOn)
+{
+    window->AddChatLine("plain line", 200, 200, 200, false);
+    EXPECT_EQ(LastLine(), "plain line");
+    EXPECT_FALSE(QDir(folder.filePath("Logs")).exists());
+
+    window->chatExtras = ChatExtras{true, true};
+    const QDateTime before = QDateTime::currentDateTime();
+    window->AddChatLine("Ann: caf\xE9", 200, 200, 200, false);
+    window->AddChatLine("Bo: two\r\nlines", 200, 200, 200, false);
+    window->chatExtras.timestamps = false;
+    window->AddChatLine("no stamp, still logged", 200, 200, 200, false);
+    EXPECT_EQ(LastLine(), "no stamp, still logged");
+    const QRegularExpression stamped(QStringLiteral("^\\[\\d\\d:\\d\\d\\] Ann: caf\u00e9$"));
+    EXPECT_TRUE(stamped.match(window->RecTxt->document()->findBlockByNumber(2).text()).hasMatch())
+        << window->RecTxt->document()->findBlockByNumber(2).text().toStdString();
+
+    QFile log(folder.filePath(QStringLiteral("Logs/chat-") + before.toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral(".txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4); // three lines, each ended
+    const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$"));
+    const char* texts[] = {"Ann: caf\u00e9", "Bo: two lines", "no stamp, still logged"};
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpressionMatch match = dated.match(lines[i]);
+        ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(match.captured(1).toStdString(), texts[i]);
+    }
+    EXPECT_EQ(lines[3], QString());
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+TEST_F(MainWindowComforts, F12SavesThePictureOfTheWindowWithoutOverwriting)
+{
+    QTest::keyClick(window->sndtxt, Qt::Key_F12);
+    const QDir shots(folder.filePath(QStringLiteral("Screenshots")));
+    const QStringList first = shots.entryList(QDir::Files);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Veyra-\\d{8}-\\d{6}\\.png$")).match(first[0]).hasMatch())
+        << first[0].toStdString();
+    const QImage picture(shots.filePath(first[0]));
+    EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+    EXPECT_EQ(LastLine().toStdString(), "Screenshot saved: Screenshots/" + first[0].toStdString());
+
+    // A name already taken in that second gets a number; nothing is overwritten.
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2026-03-04 05:06:07"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(ScreenshotName(shots.path(), at), "Veyra-20260304-050607.png");
+    QFile(shots.filePath(QStringLiteral("Veyra-20260304-050607.png"))).open(QIODevice::WriteOnly);
+    QFile(shots.filePath(QStringLiteral("Veyra-20260304-050607-2.png"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ScreenshotName(shots.path(), at), "Veyra-20260304-050607-3.png");
+    QTest::keyClick(window->sndtxt, Qt::Key_F12);
+    EXPECT_EQ(shots.entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(MainWindowComforts, MenuKeysFollowTheBindings)
+{
+    KeyBindings keys;
+    keys.SetKey(KeyAction::Stats, QKeyCombination(Qt::Key_F5));
+    keys.SetKey(KeyAction::Screenshot, QKeyCombination(Qt::CTRL | Qt::Key_F12));
+    window->SetKeyBindings(keys);
+    QTest::keyClick(window->sndtxt, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(window->sndtxt, Qt::Key_F5);
+    QTest::keyClick(window->sndtxt, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(socket.sent, (std::vector<std::string>{"\\STATS", "\\WHO"}));
+    QTest::keyClick(window->sndtxt, Qt::Key_F12);
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("Screenshots"))).exists());
+    QTest::keyClick(window->sndtxt, Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Screenshots"))).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(MainWindowComforts, TheWindowComesBackOnlyToAPlaceOnAScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint onScreen = screen.topLeft() + QPoint(30, 40);
+    EXPECT_TRUE(window->RestorePlace(onScreen));
+    EXPECT_EQ(window->pos(), onScreen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->LastPlace() == onScreen; }, 2000));
+    EXPECT_FALSE(window->RestorePlace(screen.bottomRight() + QPoint(100, 100)));
+    EXPECT_FALSE(window->RestorePlace(QPoint(-5000, -5000)));
+    EXPECT_EQ(window->pos(), onScreen);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/frmMOTD.h"
 #include "ui/frmMerchant.h"
 #include "ui/frmNewChar.h"
+#include "ui/frmOptions.h"
 #include "ui/frmSound.h"
 #include "ui/frmSplash.h"
 
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -206,6 +208,15 @@ int WriteAll(const QString& folder)
         ok &= Save(*sound, folder, "sound");
         // Closing would save the settings; the picture is all that is wanted.
         delete sound;
+    }
+    {
+        Settings chosen = settings;
+        chosen.comforts.ChatTimestamps = true;
+        chosen.comforts.EffectsVolume = 80;
+        auto* options = new frmOptions(chosen, "/dev/null", {});
+        options->KeyTable->selectRow(5);
+        ok &= Save(*options, folder, "options");
+        delete options;
     }
     return ok ? 0 : 1;
 }

@@ -346,6 +346,8 @@ TEST(Layout, SmallWindows)
              {"frmFrame", {5, 4, 266, 108}, "Volume Control", nullptr, 9.75, false},
              {"lblLabel", {9, 19, 41, 17}, "MIDI", nullptr, 12, false},
              {"hsbVolume", {56, 21, 200, 15}, nullptr, nullptr},
+             {"lblEffects", {2, 45, 48, 17}, "Waves", nullptr, 12, false},
+             {"hsbEffects", {56, 47, 200, 15}, nullptr, "Loudness of the sound effects"},
              {"WaveOffChk", {12, 84, 73, 17}, "Waves Off", nullptr, 12, false, Fit::WiderToTheRight},
              // Moves right only as far as the wider first box needs.
              {"MIDIOffChk", {100, 84, 73, 17}, "MIDIs Off", nullptr, 12, false, Fit::FurtherRight},

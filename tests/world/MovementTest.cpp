@@ -2,6 +2,7 @@
 #include "world/Geometry.h"
 #include "world/Graphics.h"
 #include "world/Movement.h"
+#include "world/Player.h"
 #include "world/Scene.h"
 #include "world/World.h"
 
@@ -100,6 +101,50 @@ TEST_F(Movement, BlockedOccupiedAndOutOfBandTargetsGiveNoStep)
         EXPECT_EQ(v.ViewScrolling, 0) << c.what;
         EXPECT_EQ(count, 3) << c.what;
     }
+}
+
+// The right button held over the map view walks toward the cell under the pointer, one step per poll as
+// a held key would; over the user's own cell, outside the view, or let go, nothing moves.
+TEST_F(Movement, AHeldPointerWalksTowardTheCellUnderIt)
+{
+    struct Case {
+        const char* where;
+        int viewX, viewY; // inside the map view; the user's cell is drawn around (275, 150)
+        bool held;
+        Heading heading; // 0: no step
+        WorldPos after;
+    } cases[] = {
+        {"above", 275, 40, true, HeadingNorth, {20, 19}},
+        {"below", 275, 300, true, HeadingSouth, {20, 21}},
+        {"up and left", 125, 60, true, HeadingNorthWest, {19, 20}},
+        {"down and right", 425, 300, true, HeadingSouthEast, {21, 21}},
+        {"on the user", 275, 150, true, 0, {20, 20}},
+        {"let go", 275, 40, false, 0, {20, 20}},
+    };
+    w.CurrentMap = 1;
+    for (const Case& c : cases) {
+        // Back to (20, 20) with the view at rest.
+        w.Grid(w.UserX, w.UserY).CharIndex = 0;
+        PlaceUser(20, 20);
+        w.ViewScrolling = 0;
+        w.ViewOffsetX = w.ViewOffsetY = 0;
+        MoveKeyState keys;
+        keys.PointerHeld = c.held;
+        keys.PointerX = MainViewLeft + c.viewX;
+        keys.PointerY = MainViewTop + c.viewY;
+        EXPECT_EQ(PointerHeading(w, keys), c.heading) << c.where;
+        const StepsTaken steps = Turn(keys);
+        ASSERT_EQ(steps.Count, c.heading != 0 ? 1 : 0) << c.where;
+        if (c.heading != 0)
+            EXPECT_EQ(steps.Headings[0], c.heading) << c.where;
+        EXPECT_EQ((WorldPos{w.UserX, w.UserY}), c.after) << c.where;
+    }
+    // Outside the view the pointer is no cell at all.
+    MoveKeyState outside;
+    outside.PointerHeld = true;
+    outside.PointerX = MainViewLeft - 5;
+    outside.PointerY = MainViewTop + 40;
+    EXPECT_EQ(PointerHeading(w, outside), 0);
 }
 
 TEST_F(Movement, ALockedUserOrAScrollingViewIgnoresTheKeys)

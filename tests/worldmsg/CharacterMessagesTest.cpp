@@ -233,6 +233,7 @@ public:
         ++created;
         return std::make_unique<SilentBuffer>();
     }
+    void SetVolume(int) override {}
 
 private:
     struct SilentBuffer : SoundBuffer {
