@@ -41,11 +41,35 @@ bool BlitOpaque(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy
 // processor has: SSE2 everywhere, AVX2 or AVX-512 where present.
 bool BlitKeyed(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
 
+// The opaque (non-zero) pixels of one rectangle of a surface, row by row, packed one after the other: a
+// keyed copy from them touches only those pixels, where sprites are mostly black, and reads them in order
+// rather than spread over a large sheet. Runs describe the pixels the rectangle held when they were built;
+// BlitKeyedRuns builds them again when asked for another rectangle or surface memory, but not when pixels
+// were rewritten in place: whoever rewrites a source surface clears its runs.
+struct OpaqueRuns {
+    // For each row: its number of runs, then each run's first column (within the rectangle) and length.
+    std::vector<std::uint16_t> Codes;
+    std::vector<std::uint32_t> Pixels;     // the runs' pixels
+    const std::uint32_t* Origin = nullptr; // the rectangle's first pixel; nullptr: nothing built
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+
+    void Clear();
+};
+
+// BlitKeyed through the source rectangle's runs, built first when they describe something else.
+bool BlitKeyedRuns(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h, OpaqueRuns& runs);
+
 // The keyed-copy kernels, for tests and benchmarks that compare them.
 enum class KeyedKernel { Scalar, Sse2, Avx2, Avx512 };
 bool KeyedKernelSupported(KeyedKernel kernel);
 KeyedKernel ActiveKeyedKernel();
 // BlitKeyed with a given kernel; false also when the processor lacks it.
 bool BlitKeyedWith(KeyedKernel kernel, Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h);
+// BlitKeyedRuns copying the runs with a given kernel's vectors (Scalar: the C library's copy); AVX-512
+// uses AVX2's.
+bool BlitKeyedRunsWith(KeyedKernel kernel, Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w,
+                       int h, OpaqueRuns& runs);
 
 } // namespace veyra
