@@ -2,12 +2,45 @@
 
 #include "shell/LargePages.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include <immintrin.h>
 
 namespace veyra {
+
+void* MapPixelMemory(std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // The mapping ends at the last small page used: a large page is never taken for a part-used end.
+    const std::size_t mapped = (bytes + page - 1) / page * page;
+    void* area = ::mmap(nullptr, mapped + LargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (begin + LargePageBytes - 1) & ~(std::uintptr_t{LargePageBytes} - 1);
+    if (aligned > begin)
+        ::munmap(area, aligned - begin);
+    const std::uintptr_t end = aligned + mapped;
+    if (begin + mapped + LargePageBytes > end)
+        ::munmap(reinterpret_cast<void*>(end), begin + mapped + LargePageBytes - end);
+    auto* memory = reinterpret_cast<void*>(aligned);
+    ::madvise(memory, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(memory, mapped, MADV_POPULATE_WRITE); // only a hint: on failure the pages come one by one
+#endif
+    return memory;
+}
+
+void UnmapPixelMemory(void* memory, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    ::munmap(memory, (bytes + page - 1) / page * page);
+}
 
 void Surface::Allocate(int width, int height)
 {
@@ -22,7 +55,6 @@ void Surface::Allocate(int width, int height)
         Pixels.clear();
         Pixels.shrink_to_fit();
         Pixels.reserve(count);
-        AdviseLargePages(Pixels.data(), count * sizeof(std::uint32_t));
     }
     Pixels.assign(count, 0u);
 }

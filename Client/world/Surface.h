@@ -1,15 +1,60 @@
 #pragma once
 // Our drawing surfaces: 32-bit pixels 0x00RRGGBB, row by row. The value 0 (black) is the transparent
 // colour of every keyed copy.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace veyra {
 
+// Pixel memory. A buffer of a megabyte or more is mapped on its own, from a 2 MiB boundary so that the
+// system can give it large pages, and the system fills in all its pages in one go: a start-up reads
+// some twenty megabytes of sheets, and taking their small pages one fault at a time cost more than
+// decoding the sheets.
+void* MapPixelMemory(std::size_t bytes);
+void UnmapPixelMemory(void* memory, std::size_t bytes);
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker watches only the heap: under it every buffer comes from there.
+inline constexpr std::size_t MappedPixelBytes = SIZE_MAX;
+#else
+inline constexpr std::size_t MappedPixelBytes = std::size_t{1} << 20;
+#endif
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept // NOLINT(google-explicit-constructor)
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= MappedPixelBytes)
+            return static_cast<T*>(MapPixelMemory(bytes));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= MappedPixelBytes)
+            UnmapPixelMemory(p, bytes);
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 struct Surface {
     int Width = 0;
     int Height = 0;
-    std::vector<std::uint32_t> Pixels; // Width * Height, no padding
+    std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> Pixels; // Width * Height, no padding
 
     // Width x height black pixels; an empty surface for a size of 0 or less.
     void Allocate(int width, int height);

@@ -1,5 +1,6 @@
 // Surfaces, blitters, bitmap sheets, recolouring and the three Grh drawing primitives.
 #include "world/Bitmap.h"
+#include "world/BitmapCheck.h"
 #include "world/Graphics.h"
 #include "world/GrhTable.h"
 #include "world/World.h"
@@ -8,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QImageReader>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace veyra {
@@ -194,6 +199,37 @@ TEST(BitmapSheets, EveryGoodSuiteFileLoadsAtItsStatedSize)
             EXPECT_EQ(s.Pixels, reference.Pixels) << same;
         }
     }
+}
+
+// True-colour sheets without compression are read by our own loop, not the image decoder: every such
+// file of the suite must come out as the decoder reads it (alpha byte dropped).
+TEST(BitmapSheets, PlainTrueColourFilesReadAsTheDecoderReadsThem)
+{
+    int compared = 0;
+    for (const char* kind : {"good", "questionable"}) {
+        for (const auto& f : SuiteFiles(kind)) {
+            std::ifstream in(f, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            BitmapShape shape;
+            if (!CheckBitmapFile(bytes, MaxBitmapSide, MaxBitmapPixels, shape) || !shape.Plain ||
+                (shape.BitsPerPixel != 24 && shape.BitsPerPixel != 32))
+                continue;
+            QImageReader reader(QString::fromStdString(f), "BMP");
+            QImage decoded = reader.read();
+            ASSERT_FALSE(decoded.isNull()) << f;
+            if (decoded.format() != QImage::Format_RGB32 && decoded.format() != QImage::Format_ARGB32)
+                decoded = decoded.convertToFormat(QImage::Format_RGB32);
+            Surface s;
+            ASSERT_TRUE(LoadBitmapSurface(f, s)) << f;
+            ASSERT_EQ(s.Width, decoded.width()) << f;
+            ASSERT_EQ(s.Height, decoded.height()) << f;
+            for (int y = 0; y < s.Height; ++y)
+                for (int x = 0; x < s.Width; ++x)
+                    ASSERT_EQ(s.At(x, y), decoded.pixel(x, y) & 0x00FFFFFFu) << f << " at " << x << "," << y;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 4); // rgb24, rgb24pal, rgb32 and the questionable headers
 }
 
 TEST(BitmapSheets, BadSuiteFilesAreRefusedAndQuestionableOnesHandledSafely)
