@@ -42,6 +42,22 @@ bool LoadBitmapSurface(const std::string& path, Surface& out, std::string& fileB
     BitmapShape shape;
     if (!CheckBitmapFile(bytes, MaxBitmapSide, MaxBitmapPixels, shape))
         return false;
+    if (shape.Plain && (shape.BitsPerPixel == 24 || shape.BitsPerPixel == 32)) {
+        // The sheets of a start-up are true-colour pictures of megabytes: their rows are read here in
+        // one pass, the decoder being several times slower at it. Blue, green, red and, at 32 bits, an
+        // unused byte.
+        out.Allocate(shape.Width, shape.Height);
+        const std::size_t bytesPerPixel = static_cast<std::size_t>(shape.BitsPerPixel / 8);
+        for (int y = 0; y < shape.Height; ++y) {
+            const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + shape.DataOffset +
+                             static_cast<std::size_t>(shape.TopDown ? y : shape.Height - 1 - y) * shape.Stride;
+            std::uint32_t* row = out.Row(y);
+            for (int x = 0; x < shape.Width; ++x, in += bytesPerPixel)
+                row[x] = static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+                         static_cast<std::uint32_t>(in[2]) << 16;
+        }
+        return true;
+    }
     // Sheets are Windows bitmaps: no other decoder gets to see the bytes.
     QBuffer device;
     device.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));

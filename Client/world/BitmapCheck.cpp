@@ -177,7 +177,7 @@ bool CheckBitmapFile(std::string_view b, int maxSide, long long maxPixels, Bitma
     if (compression == 1 || compression == 2) {
         if (!CheckRle(data, static_cast<int>(bits), static_cast<int>(width), static_cast<int>(rows), colours))
             return false;
-        shape = {static_cast<int>(width), static_cast<int>(rows)};
+        shape = {static_cast<int>(width), static_cast<int>(rows), static_cast<int>(bits)};
         return true;
     }
 
@@ -196,7 +196,8 @@ bool CheckBitmapFile(std::string_view b, int maxSide, long long maxPixels, Bitma
             }
         }
     }
-    shape = {static_cast<int>(width), static_cast<int>(rows)};
+    shape = {static_cast<int>(width), static_cast<int>(rows), static_cast<int>(bits), compression == 0, topDown,
+             offBits, stride};
     return true;
 }
 

@@ -19,6 +19,7 @@ struct FrameSource {
     int y = 0;
     int w = 0;
     int h = 0;
+    OpaqueRuns* runs = nullptr; // for keyed draws; set by ChooseSource
 };
 
 bool ResolveSource(const Graphics& graphics, const GrhEntry& e, FrameSource& out)
@@ -31,6 +32,64 @@ bool ResolveSource(const Graphics& graphics, const GrhEntry& e, FrameSource& out
         return false;
     out = {&sheet, e.SrcX, e.SrcY, e.PixelWidth, e.PixelHeight};
     return true;
+}
+
+// The cache entry holding the frame recoloured by the code: found, or made in the next entry in turn.
+RecolourCacheEntry& RecolouredEntry(Graphics& graphics, const GrhTable& table, std::int16_t frame,
+                                    const ColourCodeText& colourCode)
+{
+    for (RecolourCacheEntry& entry : graphics.RecolourCache) {
+        if (entry.GrhIndex == frame && entry.ColourCode == colourCode)
+            return entry;
+    }
+
+    RecolourCacheEntry& entry = graphics.RecolourCache[static_cast<std::size_t>(graphics.RecolourNext - 1)];
+    graphics.RecolourNext = graphics.RecolourNext >= RecolourCacheSize ? 1 : graphics.RecolourNext + 1;
+    entry.GrhIndex = frame;
+    entry.ColourCode = colourCode;
+    entry.Runs.Clear(); // the same memory gets new pixels
+    if (entry.Pixels.Width != RecolourSurfaceSide || entry.Pixels.Height != RecolourSurfaceSide)
+        entry.Pixels.Allocate(RecolourSurfaceSide, RecolourSurfaceSide);
+
+    const GrhEntry* e = table.Find(frame);
+    FrameSource src;
+    if (e == nullptr || !ResolveSource(graphics, *e, src) || src.w > RecolourSurfaceSide || src.h > RecolourSurfaceSide)
+        return entry;
+    BlitOpaque(entry.Pixels, 0, 0, *src.sheet, src.x, src.y, src.w, src.h);
+
+    // A part recolours ramp k into ramp p; 0, its own number and numbers without a ramp leave the colours.
+    std::array<int, 4> target{};
+    bool any = false;
+    for (int k = 1; k <= 4; ++k) {
+        const int p = colourCode.Part(k);
+        target[static_cast<std::size_t>(k - 1)] = (p >= 1 && p <= RecolourRamps && p != k) ? p : 0;
+        any = any || target[static_cast<std::size_t>(k - 1)] != 0;
+    }
+    if (!any)
+        return entry;
+    const auto& ramps = graphics.RecolourTable;
+    for (int y = 0; y < src.h; ++y) {
+        std::uint32_t* row = entry.Pixels.Row(y);
+        for (int x = 0; x < src.w; ++x) {
+            const std::uint32_t c = row[x];
+            if (c == 0)
+                continue; // black is transparent, even where a ramp holds black
+            bool done = false;
+            for (int k = 1; k <= 4 && !done; ++k) {
+                const int p = target[static_cast<std::size_t>(k - 1)];
+                if (p == 0)
+                    continue;
+                for (int s = 0; s < RecolourShades; ++s) {
+                    if (c == ramps[static_cast<std::size_t>(s)][static_cast<std::size_t>(k - 1)]) {
+                        row[x] = ramps[static_cast<std::size_t>(s)][static_cast<std::size_t>(p - 1)];
+                        done = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return entry;
 }
 
 // Steps 1 to 4 of every primitive: animate, pick the frame, centre. False when there is nothing to draw.
@@ -65,9 +124,23 @@ bool ChooseSource(Graphics& graphics, const GrhTable& table, std::int16_t frame,
 {
     if (!ResolveSource(graphics, e, out))
         return false;
-    if (code.Recolours() && e.PixelWidth <= RecolourSurfaceSide && e.PixelHeight <= RecolourSurfaceSide)
-        out = {&GetRecolouredSurface(graphics, table, frame, code), 0, 0, e.PixelWidth, e.PixelHeight};
+    if (code.Recolours() && e.PixelWidth <= RecolourSurfaceSide && e.PixelHeight <= RecolourSurfaceSide) {
+        RecolourCacheEntry& entry = RecolouredEntry(graphics, table, frame, code);
+        out = {&entry.Pixels, 0, 0, e.PixelWidth, e.PixelHeight, &entry.Runs};
+        return true;
+    }
+    if (graphics.FrameRuns.size() <= static_cast<std::size_t>(frame))
+        graphics.FrameRuns.resize(static_cast<std::size_t>(frame) + 1);
+    out.runs = &graphics.FrameRuns[static_cast<std::size_t>(frame)];
     return true;
+}
+
+void ForgetRuns(Graphics& graphics)
+{
+    graphics.FrameRuns.clear();
+    graphics.FrameRuns.shrink_to_fit();
+    for (RecolourCacheEntry& entry : graphics.RecolourCache)
+        entry.Runs = OpaqueRuns();
 }
 
 void DrawToSurface(Graphics& graphics, const GrhTable& table, Surface& dst, GrhAnim& anim, int x, int y,
@@ -84,7 +157,7 @@ void DrawToSurface(Graphics& graphics, const GrhTable& table, Surface& dst, GrhA
     if (!ChooseSource(graphics, table, frame, *e, anim.ColourCode, src))
         return;
     if (keyed)
-        BlitKeyed(dst, x, y, *src.sheet, src.x, src.y, src.w, src.h);
+        BlitKeyedRuns(dst, x, y, *src.sheet, src.x, src.y, src.w, src.h, *src.runs);
     else
         BlitOpaque(dst, x, y, *src.sheet, src.x, src.y, src.w, src.h);
 }
@@ -96,6 +169,7 @@ void LoadGrhBitmaps(Graphics& graphics, const std::string& sheetFolder, int last
     graphics.LastGrhFile = lastGrhFile > 0 ? lastGrhFile : 0;
     graphics.GrhSurfaces.clear();
     graphics.GrhSurfaces.resize(static_cast<std::size_t>(graphics.LastGrhFile) + 1);
+    ForgetRuns(graphics);
     std::string fileBuffer;
     for (int n = 1; n <= graphics.LastGrhFile; ++n) {
         const std::string path = sheetFolder + "Grh" + std::to_string(n) + ".bmp";
@@ -167,6 +241,7 @@ void ReleaseGraphics(Graphics& graphics)
         sheet.Release();
     graphics.GrhSurfaces.clear();
     graphics.LastGrhFile = 0;
+    ForgetRuns(graphics);
     for (RecolourCacheEntry& entry : graphics.RecolourCache) {
         entry.Pixels.Release();
         entry.GrhIndex = 0;
@@ -178,57 +253,7 @@ void ReleaseGraphics(Graphics& graphics)
 const Surface& GetRecolouredSurface(Graphics& graphics, const GrhTable& table, std::int16_t frame,
                                     const ColourCodeText& colourCode)
 {
-    for (const RecolourCacheEntry& entry : graphics.RecolourCache) {
-        if (entry.GrhIndex == frame && entry.ColourCode == colourCode)
-            return entry.Pixels;
-    }
-
-    RecolourCacheEntry& entry = graphics.RecolourCache[static_cast<std::size_t>(graphics.RecolourNext - 1)];
-    graphics.RecolourNext = graphics.RecolourNext >= RecolourCacheSize ? 1 : graphics.RecolourNext + 1;
-    entry.GrhIndex = frame;
-    entry.ColourCode = colourCode;
-    if (entry.Pixels.Width != RecolourSurfaceSide || entry.Pixels.Height != RecolourSurfaceSide)
-        entry.Pixels.Allocate(RecolourSurfaceSide, RecolourSurfaceSide);
-
-    const GrhEntry* e = table.Find(frame);
-    FrameSource src;
-    if (e == nullptr || !ResolveSource(graphics, *e, src) || src.w > RecolourSurfaceSide || src.h > RecolourSurfaceSide)
-        return entry.Pixels;
-    BlitOpaque(entry.Pixels, 0, 0, *src.sheet, src.x, src.y, src.w, src.h);
-
-    // A part recolours ramp k into ramp p; 0, its own number and numbers without a ramp leave the colours.
-    std::array<int, 4> target{};
-    bool any = false;
-    for (int k = 1; k <= 4; ++k) {
-        const int p = colourCode.Part(k);
-        target[static_cast<std::size_t>(k - 1)] = (p >= 1 && p <= RecolourRamps && p != k) ? p : 0;
-        any = any || target[static_cast<std::size_t>(k - 1)] != 0;
-    }
-    if (!any)
-        return entry.Pixels;
-    const auto& ramps = graphics.RecolourTable;
-    for (int y = 0; y < src.h; ++y) {
-        std::uint32_t* row = entry.Pixels.Row(y);
-        for (int x = 0; x < src.w; ++x) {
-            const std::uint32_t c = row[x];
-            if (c == 0)
-                continue; // black is transparent, even where a ramp holds black
-            bool done = false;
-            for (int k = 1; k <= 4 && !done; ++k) {
-                const int p = target[static_cast<std::size_t>(k - 1)];
-                if (p == 0)
-                    continue;
-                for (int s = 0; s < RecolourShades; ++s) {
-                    if (c == ramps[static_cast<std::size_t>(s)][static_cast<std::size_t>(k - 1)]) {
-                        row[x] = ramps[static_cast<std::size_t>(s)][static_cast<std::size_t>(p - 1)];
-                        done = true;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    return entry.Pixels;
+    return RecolouredEntry(graphics, table, frame, colourCode).Pixels;
 }
 
 void DrawGrh(Graphics& graphics, const GrhTable& table, Surface& dst, GrhAnim& anim, int x, int y, bool centre,

@@ -23,6 +23,7 @@ struct RecolourCacheEntry {
     std::int16_t GrhIndex = 0; // 0: empty key
     ColourCodeText ColourCode;
     Surface Pixels; // 200 x 200, the recoloured frame at (0, 0)
+    OpaqueRuns Runs; // of the recoloured frame, for keyed draws
 };
 
 // Where each item of a cell was drawn this frame (view column, view row), both 0 when it was not.
@@ -45,6 +46,10 @@ struct Graphics {
     std::array<RecolourCacheEntry, RecolourCacheSize> RecolourCache; // entry n is RecolourCache[n - 1]
     std::uint8_t RecolourNext = 1;
     std::array<DrawnCell, MapWidth * MapHeight> Drawn; // the drawn-position record of the current frame
+    std::vector<int> DrawnCells;                       // the cells of Drawn that the frame recorded
+    // FrameRuns[g]: the opaque runs of still Grh g's rectangle, made at its first keyed draw. Cleared when
+    // the sheets are loaded again.
+    std::vector<OpaqueRuns> FrameRuns;
     bool Started = false;
 };
 

@@ -19,7 +19,9 @@ constexpr int ViewTop = 200;
 
 void Record(Graphics& graphics, int x, int y, int item, int column, int row)
 {
-    DrawnCell& drawn = graphics.Drawn[static_cast<std::size_t>((y - 1) * MapWidth + (x - 1))];
+    const int at = (y - 1) * MapWidth + (x - 1);
+    graphics.DrawnCells.push_back(at);
+    DrawnCell& drawn = graphics.Drawn[static_cast<std::size_t>(at)];
     drawn.Column[static_cast<std::size_t>(item)] = static_cast<std::int8_t>(column);
     drawn.Row[static_cast<std::size_t>(item)] = static_cast<std::int8_t>(row);
 }
@@ -96,7 +98,10 @@ void RenderScene(World& world, Graphics& graphics, int centreX, int centreY)
     Surface& bb = graphics.BackBuffer;
     if (bb.IsEmpty())
         return;
-    graphics.Drawn.fill(DrawnCell{});
+    // Only the cells of the last frame's view hold records: clearing those spares wiping the whole map.
+    for (const int at : graphics.DrawnCells)
+        graphics.Drawn[static_cast<std::size_t>(at)] = DrawnCell{};
+    graphics.DrawnCells.clear();
     const GrhTable& table = world.Grh;
     const bool centreEven = (centreX & 1) == 0;
 

@@ -2,12 +2,45 @@
 
 #include "shell/LargePages.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include <immintrin.h>
 
 namespace veyra {
+
+void* MapPixelMemory(std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // The mapping ends at the last small page used: a large page is never taken for a part-used end.
+    const std::size_t mapped = (bytes + page - 1) / page * page;
+    void* area = ::mmap(nullptr, mapped + LargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (begin + LargePageBytes - 1) & ~(std::uintptr_t{LargePageBytes} - 1);
+    if (aligned > begin)
+        ::munmap(area, aligned - begin);
+    const std::uintptr_t end = aligned + mapped;
+    if (begin + mapped + LargePageBytes > end)
+        ::munmap(reinterpret_cast<void*>(end), begin + mapped + LargePageBytes - end);
+    auto* memory = reinterpret_cast<void*>(aligned);
+    ::madvise(memory, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(memory, mapped, MADV_POPULATE_WRITE); // only a hint: on failure the pages come one by one
+#endif
+    return memory;
+}
+
+void UnmapPixelMemory(void* memory, std::size_t bytes)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    ::munmap(memory, (bytes + page - 1) / page * page);
+}
 
 void Surface::Allocate(int width, int height)
 {
@@ -22,7 +55,6 @@ void Surface::Allocate(int width, int height)
         Pixels.clear();
         Pixels.shrink_to_fit();
         Pixels.reserve(count);
-        AdviseLargePages(Pixels.data(), count * sizeof(std::uint32_t));
     }
     Pixels.assign(count, 0u);
 }
@@ -165,7 +197,184 @@ bool KeyedWith(KeyedRowFn row, Surface& dst, int dx, int dy, const Surface& src,
     return true;
 }
 
+// ---- copies through opaque runs ----
+
+// Copies n pixels (n >= 1) of one run. The vector kernels copy whole vectors and end with one more vector
+// ending at the run's last pixel, overlapping pixels already copied (the packed source never shares memory
+// with the destination), so nothing outside the run is read or written. (Runs copied as a head and a
+// tail of one size class, aligned stores, or AVX-512's masked stores all measured slower than this loop.)
+inline void CopyRunScalar(std::uint32_t* d, const std::uint32_t* s, unsigned n)
+{
+    std::memcpy(d, s, n * sizeof(std::uint32_t));
+}
+
+// The short runs, below four pixels, alike for every vector kernel.
+inline void CopyShortRun(std::uint32_t* d, const std::uint32_t* s, unsigned n)
+{
+    if (n >= 2) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 2, 8);
+        std::memcpy(d, &head, 8);
+        std::memcpy(d + n - 2, &tail, 8);
+    } else {
+        d[0] = s[0];
+    }
+}
+
+inline void CopyRunSse2(std::uint32_t* d, const std::uint32_t* s, unsigned n)
+{
+    if (n < 4) {
+        CopyShortRun(d, s, n);
+        return;
+    }
+    unsigned x = 0;
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)));
+    if (x < n)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 4)));
+}
+
+__attribute__((target("avx2"))) inline void CopyRunAvx2(std::uint32_t* d, const std::uint32_t* s, unsigned n)
+{
+    if (n < 8) {
+        if (n < 4) {
+            CopyShortRun(d, s, n);
+            return;
+        }
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4), tail);
+        return;
+    }
+    unsigned x = 0;
+    for (; x + 8 <= n; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x)));
+    if (x < n)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 8)));
+}
+
+// One rectangle's runs being copied: the destination's next row, the codes of that row and the packed
+// pixels of the runs still to copy; rows is how many rows to copy. The cursors are moved on.
+struct RunJob {
+    std::uint32_t* out;
+    std::size_t outStride;
+    const std::uint32_t* pixels;
+    const std::uint16_t* code;
+    int rows;
+};
+
+template <void (*Copy)(std::uint32_t*, const std::uint32_t*, unsigned)>
+inline void CopyRuns(RunJob& job)
+{
+    const std::uint32_t* pixels = job.pixels;
+    const std::uint16_t* code = job.code;
+    std::uint32_t* out = job.out;
+    for (int y = 0; y < job.rows; ++y, out += job.outStride)
+        for (unsigned n = *code++; n > 0; --n, code += 2) {
+            Copy(out + code[0], pixels, code[1]);
+            pixels += code[1];
+        }
+    job.pixels = pixels;
+    job.code = code;
+    job.out = out;
+}
+
+// Each kernel's loop is flattened, so that the per-run copy is inlined in its own instruction set.
+using RunsFn = void (*)(RunJob& job);
+__attribute__((flatten)) void RunsScalar(RunJob& job) { CopyRuns<CopyRunScalar>(job); }
+__attribute__((flatten)) void RunsSse2(RunJob& job) { CopyRuns<CopyRunSse2>(job); }
+__attribute__((target("avx2"), flatten)) void RunsAvx2(RunJob& job) { CopyRuns<CopyRunAvx2>(job); }
+
+RunsFn RunsFor(KeyedKernel kernel)
+{
+    switch (kernel) {
+    case KeyedKernel::Avx512:
+    case KeyedKernel::Avx2: return RunsAvx2;
+    case KeyedKernel::Sse2: return RunsSse2;
+    default: return RunsScalar;
+    }
+}
+
+// Runs are counted in 16 bits: wider rectangles are copied by the keyed row kernel instead.
+constexpr int MaxRunWidth = 65535;
+
+void BuildRuns(OpaqueRuns& runs, const Surface& src, int sx, int sy, int w, int h)
+{
+    runs.Codes.clear();
+    runs.Pixels.clear();
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = src.Row(sy + y) + sx;
+        const std::size_t countAt = runs.Codes.size();
+        runs.Codes.push_back(0);
+        std::uint16_t count = 0;
+        int x = 0;
+        while (x < w) {
+            while (x < w && row[x] == 0)
+                ++x;
+            if (x == w)
+                break;
+            const int start = x;
+            while (x < w && row[x] != 0)
+                ++x;
+            runs.Codes.push_back(static_cast<std::uint16_t>(start));
+            runs.Codes.push_back(static_cast<std::uint16_t>(x - start));
+            runs.Pixels.insert(runs.Pixels.end(), row + start, row + x);
+            ++count;
+        }
+        runs.Codes[countAt] = count;
+    }
+    runs.Origin = src.Row(sy) + sx;
+    runs.Width = w;
+    runs.Height = h;
+    runs.Stride = src.Width;
+}
+
+bool KeyedRunsWith(RunsFn copy, KeyedRowFn fallback, Surface& dst, int dx, int dy, const Surface& src, int sx,
+                   int sy, int w, int h, OpaqueRuns& runs)
+{
+    if (!RectInside(dx, dy, w, h, dst.Width, dst.Height) || !RectInside(sx, sy, w, h, src.Width, src.Height))
+        return false;
+    if (w == 0 || h == 0)
+        return true;
+    if (w > MaxRunWidth)
+        return KeyedWith(fallback, dst, dx, dy, src, sx, sy, w, h);
+    if (runs.Origin != src.Row(sy) + sx || runs.Width != w || runs.Height != h || runs.Stride != src.Width)
+        BuildRuns(runs, src, sx, sy, w, h);
+    RunJob job{dst.Row(dy) + dx, static_cast<std::size_t>(dst.Width), runs.Pixels.data(), runs.Codes.data(), h};
+    copy(job);
+    return true;
+}
+
 } // namespace
+
+void OpaqueRuns::Clear()
+{
+    Codes.clear();
+    Pixels.clear();
+    Origin = nullptr;
+    Width = Height = Stride = 0;
+}
+
+bool BlitKeyedRunsWith(KeyedKernel kernel, Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w,
+                       int h, OpaqueRuns& runs)
+{
+    if (!KeyedKernelSupported(kernel))
+        return false;
+    return KeyedRunsWith(RunsFor(kernel), RowFor(kernel), dst, dx, dy, src, sx, sy, w, h, runs);
+}
+
+bool BlitKeyedRuns(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h, OpaqueRuns& runs)
+{
+    static const RunsFn copy = RunsFor(ActiveKeyedKernel());
+    static const KeyedRowFn row = RowFor(ActiveKeyedKernel());
+    return KeyedRunsWith(copy, row, dst, dx, dy, src, sx, sy, w, h, runs);
+}
 
 bool KeyedKernelSupported(KeyedKernel kernel)
 {

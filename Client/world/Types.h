@@ -83,13 +83,21 @@ public:
     ColourCodeText(const std::string& text) : ColourCodeText(std::string_view(text)) {} // NOLINT
     ColourCodeText(const char* text) : ColourCodeText(std::string_view(text)) {}        // NOLINT
 
-    bool Recolours() const { return chars_ != std::array<char, 8>{}; }
+    // Compared as one 64-bit word: every draw asks whether its code recolours.
+    bool Recolours() const { return Word() != 0; }
     std::string Text() const { return Recolours() ? std::string(chars_.data(), chars_.size()) : std::string(); }
     // Characters 2k-1 and 2k (k = 1..4) read as a decimal number, rounded to an integer.
     int Part(int k) const;
-    bool operator==(const ColourCodeText&) const = default;
+    bool operator==(const ColourCodeText& other) const { return Word() == other.Word(); }
 
 private:
+    std::uint64_t Word() const
+    {
+        std::uint64_t word;
+        std::memcpy(&word, chars_.data(), sizeof word);
+        return word;
+    }
+
     std::array<char, 8> chars_{};
 };
 

@@ -1,5 +1,6 @@
 // Surfaces, blitters, bitmap sheets, recolouring and the three Grh drawing primitives.
 #include "world/Bitmap.h"
+#include "world/BitmapCheck.h"
 #include "world/Graphics.h"
 #include "world/GrhTable.h"
 #include "world/World.h"
@@ -8,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QImageReader>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace veyra {
@@ -63,6 +68,48 @@ TEST(Blitters, EveryKeyedKernelMatchesAPlainPerPixelCopyForEveryWidthAndOffset)
     }
     EXPECT_GE(kernelsRun, 1);
     EXPECT_TRUE(KeyedKernelSupported(ActiveKeyedKernel()));
+}
+
+// The keyed copy through packed runs must paint exactly what the plain keyed copy paints. One runs record
+// serves every copy of a kernel, as one record serves a Grh across frames: a record left over from another
+// rectangle must be built again, never reused.
+TEST(Blitters, KeyedCopiesThroughRunsMatchThePlainKeyedCopy)
+{
+    std::mt19937 rng(5);
+    Surface src;
+    src.Allocate(80, 7);
+    // Row 1: scattered clear pixels; row 2: long opaque runs around a long clear one; row 3 wholly
+    // opaque; row 4 wholly clear; the rest random with a clear third.
+    for (auto& p : src.Pixels)
+        p = (rng() % 3 == 0) ? 0u : static_cast<std::uint32_t>(rng()) | 1u;
+    for (int x = 0; x < 80; ++x) {
+        src.Row(1)[x] = (x % 7 == 3) ? 0u : 0x00102030u + static_cast<std::uint32_t>(x);
+        src.Row(2)[x] = (x >= 30 && x < 45) ? 0u : 0x00405060u + static_cast<std::uint32_t>(x);
+        src.Row(3)[x] = 0x00708090u + static_cast<std::uint32_t>(x);
+        src.Row(4)[x] = 0;
+    }
+    for (KeyedKernel kernel : {KeyedKernel::Scalar, KeyedKernel::Sse2, KeyedKernel::Avx2, KeyedKernel::Avx512}) {
+        if (!KeyedKernelSupported(kernel))
+            continue;
+        OpaqueRuns runs;
+        for (int w = 0; w <= 72; ++w) {
+            for (int sx : {0, 3, 80 - std::max(w, 1)}) {
+                const int dx = (w + sx) % 5;
+                Surface dst = SolidSurface(w + 5, 9, 0x00ABCDEFu);
+                Surface expected = dst;
+                ASSERT_TRUE(BlitKeyed(expected, dx, 1, src, sx, 0, w, 7));
+                ASSERT_TRUE(BlitKeyedRunsWith(kernel, dst, dx, 1, src, sx, 0, w, 7, runs));
+                ASSERT_EQ(dst.Pixels, expected.Pixels)
+                    << "kernel " << static_cast<int>(kernel) << " width " << w << " sx " << sx;
+            }
+        }
+        // Refused whole, as the plain copy is.
+        Surface dst = SolidSurface(10, 10, 7);
+        EXPECT_FALSE(BlitKeyedRunsWith(kernel, dst, 5, 0, src, 0, 0, 6, 1, runs));
+        EXPECT_FALSE(BlitKeyedRunsWith(kernel, dst, 0, 0, src, 75, 0, 6, 1, runs));
+        EXPECT_FALSE(BlitKeyedRunsWith(kernel, dst, 0, -1, src, 0, 0, 2, 2, runs));
+        EXPECT_EQ(CountColour(dst, 7), 100);
+    }
 }
 
 TEST(Blitters, RectanglesOutsideEitherSurfaceAreRefusedWhole)
@@ -152,6 +199,37 @@ TEST(BitmapSheets, EveryGoodSuiteFileLoadsAtItsStatedSize)
             EXPECT_EQ(s.Pixels, reference.Pixels) << same;
         }
     }
+}
+
+// True-colour sheets without compression are read by our own loop, not the image decoder: every such
+// file of the suite must come out as the decoder reads it (alpha byte dropped).
+TEST(BitmapSheets, PlainTrueColourFilesReadAsTheDecoderReadsThem)
+{
+    int compared = 0;
+    for (const char* kind : {"good", "questionable"}) {
+        for (const auto& f : SuiteFiles(kind)) {
+            std::ifstream in(f, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            BitmapShape shape;
+            if (!CheckBitmapFile(bytes, MaxBitmapSide, MaxBitmapPixels, shape) || !shape.Plain ||
+                (shape.BitsPerPixel != 24 && shape.BitsPerPixel != 32))
+                continue;
+            QImageReader reader(QString::fromStdString(f), "BMP");
+            QImage decoded = reader.read();
+            ASSERT_FALSE(decoded.isNull()) << f;
+            if (decoded.format() != QImage::Format_RGB32 && decoded.format() != QImage::Format_ARGB32)
+                decoded = decoded.convertToFormat(QImage::Format_RGB32);
+            Surface s;
+            ASSERT_TRUE(LoadBitmapSurface(f, s)) << f;
+            ASSERT_EQ(s.Width, decoded.width()) << f;
+            ASSERT_EQ(s.Height, decoded.height()) << f;
+            for (int y = 0; y < s.Height; ++y)
+                for (int x = 0; x < s.Width; ++x)
+                    ASSERT_EQ(s.At(x, y), decoded.pixel(x, y) & 0x00FFFFFFu) << f << " at " << x << "," << y;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 4); // rgb24, rgb24pal, rgb32 and the questionable headers
 }
 
 TEST(BitmapSheets, BadSuiteFilesAreRefusedAndQuestionableOnesHandledSafely)
