@@ -6,6 +6,8 @@
 // Prints `maptransfer: whole download ours X ms, minimal client Y ms, ratio X/Y`, then the same download
 // over TLS against plain TCP (TlsTransfer.cpp).
 #include "bench/maptransfer/TlsTransfer.h"
+
+#include "ClientCore.h"
 #include "net/Dispatcher.h"
 #include "net/Protocol.h"
 #include "net/QtSocket.h"
@@ -306,50 +308,39 @@ private:
 
 // The client as the game runs it: its socket, framing, dispatcher and map handlers in a Qt event loop.
 struct Rig {
-    std::filesystem::path folder;
+    std::filesystem::path folder = MakeFolder();
     MapData map = MakeMap();
-    std::unique_ptr<World> world = std::make_unique<World>();
-    ProtocolState protocol;
-    Settings settings;
-    Connection connection;
-    bool clientRunning = true;
-    bool inGame = false;
-    ProtocolContext context;
-    std::unique_ptr<ProtocolSession> session;
+    test::ClientCore core{folder.string() + "/"};
     std::unique_ptr<QtSocket> socket;
     LockstepServer server{map};
     std::unique_ptr<MinimalClient> minimal;
 
     Rig()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veyra-maptransfer-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::exit(1);
-        folder = pattern;
         std::filesystem::create_directory(folder / "Maps");
-        settings.MapsFolder = (folder / "Maps").string() + "/";
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.world = world.get();
-        context.clientRunning = &clientRunning;
-        context.inGame = &inGame;
-        context.appFolder = folder.string() + "/";
-        session = std::make_unique<ProtocolSession>(context);
-        socket = std::make_unique<QtSocket>(*session);
-        connection.Socket = socket.get();
+        core.settings.MapsFolder = (folder / "Maps").string() + "/";
+        socket = std::make_unique<QtSocket>(core.session);
+        core.connection.Socket = socket.get();
         socket->Connect("127.0.0.1", server.Port());
-        WaitFor([&] { return server.Clients() == 1 && connection.Connected; });
+        WaitFor([&] { return server.Clients() == 1 && core.connection.Connected; });
         minimal = std::make_unique<MinimalClient>(server.Port());
         WaitFor([&] { return server.Clients() == 2; });
     }
     ~Rig()
     {
         minimal.reset();
-        connection.Socket = nullptr;
+        core.connection.Socket = nullptr;
         socket.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+    }
+
+    static std::filesystem::path MakeFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "veyra-maptransfer-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::exit(1);
+        return pattern;
     }
 
     std::filesystem::path MapFile() const { return folder / "Maps" / "Map1.map"; }
@@ -386,7 +377,7 @@ void BM_WholeDownloadAlternating(benchmark::State& state)
         Rig::WaitFor([] { return rig->server.Done(); });
         const double ours = rig->server.LastDownloadMs();
         // Every download must have stored the map it was sent.
-        if (rig->world->CurrentMap != 1 || StoredCellsDiffering(rig->MapFile(), rig->map) != 0) {
+        if (rig->core.world->CurrentMap != 1 || StoredCellsDiffering(rig->MapFile(), rig->map) != 0) {
             state.SkipWithError("the stored map differs from the map that was sent");
             return;
         }

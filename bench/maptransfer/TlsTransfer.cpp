@@ -4,6 +4,8 @@
 // times one whole download on each (connections are made before timing); the medians are compared.
 #include "bench/maptransfer/TlsTransfer.h"
 
+#include "ClientCore.h"
+
 #include "devserver/Certificate.h"
 #include "net/Protocol.h"
 #include "net/QtSocket.h"
@@ -199,50 +201,36 @@ bool Pump(Condition condition)
 // One client with its own maps folder, connected to one peer.
 struct Client {
     std::filesystem::path folder;
-    std::unique_ptr<World> world = std::make_unique<World>();
-    ProtocolState protocol;
-    Settings settings;
-    Connection connection;
-    bool clientRunning = true;
-    bool inGame = false;
-    ProtocolContext context;
+    test::ClientCore core;
     FixedTrust trust;
-    std::unique_ptr<ProtocolSession> session;
     std::unique_ptr<QtSocket> socket;
 
-    Client(const std::string& name, bool secure, const std::string& pin) : trust(secure, pin)
+    Client(const std::string& name, bool secure, const std::string& pin)
+        : folder(std::filesystem::temp_directory_path() / ("veyra-maptransfer-" + name + std::to_string(::getpid()))),
+          core(folder.string() + "/"), trust(secure, pin)
     {
-        folder = std::filesystem::temp_directory_path() / ("veyra-maptransfer-" + name + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "Maps");
-        settings.MapsFolder = (folder / "Maps").string() + "/";
-        context.connection = &connection;
-        context.protocol = &protocol;
-        context.settings = &settings;
-        context.world = world.get();
-        context.clientRunning = &clientRunning;
-        context.inGame = &inGame;
-        context.appFolder = folder.string() + "/";
-        session = std::make_unique<ProtocolSession>(context);
-        socket = std::make_unique<QtSocket>(*session, &trust);
-        connection.Socket = socket.get();
+        core.settings.MapsFolder = (folder / "Maps").string() + "/";
+        socket = std::make_unique<QtSocket>(core.session, &trust);
+        core.connection.Socket = socket.get();
     }
     ~Client()
     {
-        connection.Socket = nullptr;
+        core.connection.Socket = nullptr;
         socket.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    std::string MapFile() const { return settings.MapsFolder + "Map1.map"; }
+    std::string MapFile() const { return core.settings.MapsFolder + "Map1.map"; }
 
     // One whole download in milliseconds; negative when it did not complete.
     double Download(LockstepPeer& peer)
     {
         std::filesystem::remove(MapFile());
-        world->CurrentMap = 0;
+        core.world->CurrentMap = 0;
         const auto start = Clock::now();
         peer.StartDownload();
-        if (!Pump([&] { return peer.Done(); }) || world->CurrentMap != 1)
+        if (!Pump([&] { return peer.Done(); }) || core.world->CurrentMap != 1)
             return -1;
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
@@ -295,7 +283,7 @@ bool PrintTlsComparison(const std::vector<std::string>& cells, int rounds)
     Client tls("tls", true, *fingerprint);
     plain.socket->Connect("127.0.0.1", plainPeer.Port());
     tls.socket->Connect("127.0.0.1", tlsPeer.Port());
-    if (!Pump([&] { return plain.connection.Connected && tls.connection.Connected && tlsPeer.Ready(); }) ||
+    if (!Pump([&] { return plain.core.connection.Connected && tls.core.connection.Connected && tlsPeer.Ready(); }) ||
         tls.socket->Encryption().empty()) {
         std::fprintf(stderr, "maptransfer-tls: could not connect\n");
         return false;

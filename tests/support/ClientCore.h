@@ -2,7 +2,8 @@
 // The client's state behind the server message handlers, owned once and wired into one ProtocolContext
 // and one session the way the client wires them: the world, settings, protocol and sound state, the
 // connection, the player and the running flags. For programs that push server bytes through the whole
-// receive path without windows: the load test, the dispatch benchmark and the net fuzz target.
+// receive path without windows: the load test, the dispatch and map download benchmarks and the net fuzz
+// target.
 #include "app/LargeTable.h"
 #include "audio/Audio.h"
 #include "net/ClientUi.h"
