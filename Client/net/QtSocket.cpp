@@ -1,10 +1,15 @@
 #include "net/QtSocket.h"
 
 #include "net/ServerTrust.h"
+#include "net/TlsSession.h"
 
+#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslSocket>
+#include <QSslError>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <openssl/x509_vfy.h>
 
 #include <sys/socket.h>
 
@@ -54,6 +59,63 @@ bool OnlyUnknownIssuer(const QList<QSslError>& errors)
     return unknownIssuer;
 }
 
+// OpenSSL's verification problems in Qt's terms, whose descriptions the player reads.
+QSslError::SslError QtErrorOf(int code)
+{
+    switch (code) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        return QSslError::UnableToGetIssuerCertificate;
+    case X509_V_ERR_UNABLE_TO_DECRYPT_CERT_SIGNATURE:
+        return QSslError::UnableToDecryptCertificateSignature;
+    case X509_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY:
+        return QSslError::UnableToDecodeIssuerPublicKey;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        return QSslError::CertificateSignatureFailed;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QSslError::CertificateNotYetValid;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QSslError::CertificateExpired;
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+        return QSslError::InvalidNotBeforeField;
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        return QSslError::InvalidNotAfterField;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return QSslError::SelfSignedCertificate;
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QSslError::SelfSignedCertificateInChain;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        return QSslError::UnableToGetLocalIssuerCertificate;
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QSslError::UnableToVerifyFirstCertificate;
+    case X509_V_ERR_CERT_REVOKED:
+        return QSslError::CertificateRevoked;
+    case X509_V_ERR_INVALID_CA:
+        return QSslError::InvalidCaCertificate;
+    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
+        return QSslError::PathLengthExceeded;
+    case X509_V_ERR_INVALID_PURPOSE:
+        return QSslError::InvalidPurpose;
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return QSslError::CertificateUntrusted;
+    case X509_V_ERR_CERT_REJECTED:
+        return QSslError::CertificateRejected;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QSslError::HostNameMismatch;
+    default:
+        return QSslError::UnspecifiedError;
+    }
+}
+
+// The authorities the application trusts beyond the system's (Qt's default configuration holds them).
+std::vector<std::string> ExtraAuthorities()
+{
+    std::vector<std::string> der;
+    for (const QSslCertificate& c : QSslConfiguration::defaultConfiguration().caCertificates())
+        der.push_back(c.toDer().toStdString());
+    return der;
+}
+
 std::string Describe(const QList<QSslError>& errors)
 {
     std::string text;
@@ -65,59 +127,32 @@ std::string Describe(const QList<QSslError>& errors)
 } // namespace
 
 QtSocket::QtSocket(SocketListener& listener, ServerTrust* trust)
-    : listener_(listener), trust_(trust), handshakeTimer_(std::make_unique<QTimer>())
+    : listener_(listener), trust_(trust), socket_(std::make_unique<QTcpSocket>()),
+      handshakeTimer_(std::make_unique<QTimer>())
 {
     handshakeTimer_->setSingleShot(true);
     QObject::connect(handshakeTimer_.get(), &QTimer::timeout, [this] { Refuse(HandshakeTimeoutMessage); });
-    MakeSocket(false);
-}
-
-QtSocket::~QtSocket()
-{
-    // Going away is not the peer closing: no notification may reach a listener that is being torn down.
-    handshakeTimer_->disconnect();
-    socket_->disconnect();
-    socket_->abort();
-}
-
-void QtSocket::MakeSocket(bool secure)
-{
-    // Plain TCP keeps Qt's plain socket: a TLS socket in plain mode relays every byte through one more.
-    if (socket_) {
-        socket_->disconnect();
-        socket_->abort();
-        socket_.release()->deleteLater(); // this may run inside one of its own notifications
-    }
-    ssl_ = secure ? new QSslSocket : nullptr;
-    socket_.reset(secure ? ssl_ : new QTcpSocket);
     // Qt would otherwise take everything the system has received into its own buffer at once: a server
     // that sends faster than the handlers keep up would grow the client's memory without bound, and
     // every arrival would be cut into messages all at once. The rest waits in the system's buffer,
     // which makes the server wait in turn.
     socket_->setReadBufferSize(ReadChunkBytes);
     QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
-        if (ssl_ != nullptr) {
-            handshakeTimer_->start(handshakeTimeoutMs_);
+        if (secure_) {
+            StartHandshake();
             return;
         }
         connected_ = true;
         listener_.OnSocketConnected();
     });
-    if (ssl_ != nullptr) {
-        // Emitted only after the certificate was accepted, by the authorities or by OnSslErrors.
-        QObject::connect(ssl_, &QSslSocket::encrypted, [this] {
-            handshakeTimer_->stop();
-            connected_ = true;
-            listener_.OnSocketConnected();
-        });
-        QObject::connect(ssl_, &QSslSocket::sslErrors, [this](const QList<QSslError>& errors) { OnSslErrors(errors); });
-    }
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { ReadAll(); });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
         if (!connected_)
             return;
         // Bytes that came in with the close are still handled, in order, before the close itself.
         ReadAll();
+        if (!connected_)
+            return;
         connected_ = false;
         listener_.OnSocketClosed();
     });
@@ -132,14 +167,22 @@ void QtSocket::MakeSocket(bool secure)
     });
 }
 
+QtSocket::~QtSocket()
+{
+    // Going away is not the peer closing: no notification may reach a listener that is being torn down.
+    handshakeTimer_->disconnect();
+    socket_->disconnect();
+    socket_->abort();
+}
+
 void QtSocket::Connect(const std::string& host, int port)
 {
-    const bool secure = trust_ != nullptr && trust_->Secure();
-    if (secure != (ssl_ != nullptr))
-        MakeSocket(secure);
-    else if (socket_->state() != QAbstractSocket::UnconnectedState)
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
     handshakeTimer_->stop();
+    secure_ = trust_ != nullptr && trust_->Secure();
+    tls_.reset();
+    unsentBeforeAccepted_.clear();
     connected_ = false;
     refused_ = false;
     host_ = host;
@@ -149,33 +192,81 @@ void QtSocket::Connect(const std::string& host, int port)
         Refuse(InvalidPortMessage);
         return;
     }
-    const QString hostName = QString::fromLatin1(host.data(), static_cast<qsizetype>(host.size()));
-    if (!secure) {
-        socket_->connectToHost(hostName, static_cast<quint16>(port));
-        return;
+    if (secure_) {
+        const auto pin = NormalizeFingerprint(trust_->PinnedFingerprint());
+        if (!pin) {
+            Refuse(BadFingerprintMessage);
+            return;
+        }
+        pin_ = *pin;
     }
-    const auto pin = NormalizeFingerprint(trust_->PinnedFingerprint());
-    if (!pin) {
-        Refuse(BadFingerprintMessage);
-        return;
-    }
-    if (!QSslSocket::supportsSsl()) {
-        Refuse(NoTlsMessage);
-        return;
-    }
-    pin_ = *pin;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    ssl_->setSslConfiguration(config);
-    ssl_->connectToHostEncrypted(hostName, static_cast<quint16>(port));
+    socket_->connectToHost(QString::fromLatin1(host.data(), static_cast<qsizetype>(host.size())),
+                           static_cast<quint16>(port));
 }
 
-void QtSocket::OnSslErrors(const QList<QSslError>& errors)
+void QtSocket::StartHandshake()
 {
-    // The authorities did not vouch for this certificate and host name. Not ignoring the errors makes
-    // Qt end the handshake before a byte of ours is sent.
-    const QSslCertificate certificate = ssl_->peerCertificate();
+    handshakeTimer_->start(handshakeTimeoutMs_);
+    tls_ = std::make_shared<TlsSession>(host_, ExtraAuthorities());
+    tls_->Start();
+    SendTlsOutgoing(*tls_);
+    if (tls_->Current() == TlsSession::State::Failed)
+        Refuse(tls_->Error() + ".");
+}
+
+void QtSocket::SendTlsOutgoing(TlsSession& session)
+{
+    if (session.Outgoing().empty())
+        return;
+    SendRaw(session.Outgoing());
+    session.Outgoing().clear();
+}
+
+void QtSocket::ReceiveTls(char* buffer, std::size_t count)
+{
+    const std::shared_ptr<TlsSession> session = tls_;
+    if (!session || refused_)
+        return;
+    session->Receive(std::string_view(buffer, count));
+    SendTlsOutgoing(*session);
+    if (session->Current() == TlsSession::State::Failed) {
+        Refuse(session->Error() + ".");
+        return;
+    }
+    if (session->Current() == TlsSession::State::Handshaking)
+        return;
+    if (session->Current() == TlsSession::State::Handshaken) {
+        JudgeServer(*session);
+        if (session->Current() != TlsSession::State::Accepted)
+            return;
+    }
+    // The raw bytes are inside the session now, so the same buffer takes what they decrypt to. A new
+    // attempt made while a handler runs ends this one.
+    while (tls_ == session && connected_) {
+        const std::size_t n = session->Read(buffer, ReadChunkBytes);
+        SendTlsOutgoing(*session);
+        if (n == 0)
+            break;
+        listener_.OnSocketData(std::string_view(buffer, n));
+    }
+    // A broken record ends the connection: what it would have carried cannot be known.
+    if (tls_ == session && session->Current() == TlsSession::State::Failed) {
+        connected_ = false;
+        Refuse(session->Error() + ".");
+    }
+}
+
+void QtSocket::JudgeServer(TlsSession& session)
+{
+    if (session.Problems().empty()) {
+        AcceptServer();
+        return;
+    }
+    // The authorities did not vouch for this certificate and host name.
+    const QSslCertificate certificate(QByteArray::fromStdString(session.PeerCertificate()), QSsl::Der);
+    QList<QSslError> errors;
+    for (const CertificateProblem& p : session.Problems())
+        errors.append(QSslError(QtErrorOf(p.code), certificate));
     if (certificate.isNull()) {
         Refuse(Describe(errors));
         return;
@@ -183,7 +274,7 @@ void QtSocket::OnSslErrors(const QList<QSslError>& errors)
     const std::string fingerprint = certificate.digest(QCryptographicHash::Sha256).toHex().toStdString();
     if (!pin_.empty()) {
         if (fingerprint == pin_)
-            ssl_->ignoreSslErrors();
+            AcceptServer();
         else
             Refuse(CertificateChangedMessage);
         return;
@@ -199,9 +290,23 @@ void QtSocket::OnSslErrors(const QList<QSslError>& errors)
     QTimer::singleShot(0, socket_.get(), [this, fingerprint] { AskThePlayer(fingerprint); });
 }
 
+void QtSocket::AcceptServer()
+{
+    handshakeTimer_->stop();
+    tls_->Accept();
+    connected_ = true;
+    if (!unsentBeforeAccepted_.empty()) {
+        const std::string unsent = std::move(unsentBeforeAccepted_);
+        unsentBeforeAccepted_.clear();
+        Write(unsent);
+    }
+    listener_.OnSocketConnected();
+}
+
 void QtSocket::AskThePlayer(const std::string& fingerprint)
 {
     socket_->abort();
+    tls_.reset();
     if (!trust_->AskToTrust(host_, port_, fingerprint)) {
         listener_.OnSocketError(SocketErrorKind::Other, NotTrustedMessage);
         return;
@@ -216,18 +321,34 @@ void QtSocket::Refuse(const std::string& message)
     handshakeTimer_->stop();
     QTimer::singleShot(0, socket_.get(), [this, message] {
         socket_->abort();
+        tls_.reset();
         listener_.OnSocketError(SocketErrorKind::Other, message);
     });
 }
 
 void QtSocket::Write(std::string_view bytes)
 {
-    // Over plain TCP with nothing of ours still queued, the bytes go to the system at once. Qt would
-    // queue them, arm its write notification and send them on the event loop's next pass: for an answer
-    // the server waits for (each map cell's "RNT") that is a second pass and three more system calls each
-    // time. Whatever the system does not take now (a full send buffer, an error) goes to Qt after them,
-    // which keeps the order and leaves waiting for room and reporting errors to Qt as before.
-    if (ssl_ == nullptr && socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesToWrite() == 0) {
+    if (!secure_) {
+        SendRaw(bytes);
+        return;
+    }
+    // Nothing of the game's leaves before the server has been accepted.
+    if (!tls_ || tls_->Current() != TlsSession::State::Accepted) {
+        unsentBeforeAccepted_.append(bytes);
+        return;
+    }
+    if (tls_->Send(bytes))
+        SendTlsOutgoing(*tls_);
+}
+
+void QtSocket::SendRaw(std::string_view bytes)
+{
+    // With nothing of ours still queued, the bytes go to the system at once. Qt would queue them, arm
+    // its write notification and send them on the event loop's next pass: for an answer the server
+    // waits for (each map cell's "RNT") that is a second pass and three more system calls each time.
+    // Whatever the system does not take now (a full send buffer, an error) goes to Qt after them, which
+    // keeps the order and leaves waiting for room and reporting errors to Qt as before.
+    if (socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesToWrite() == 0) {
         const qintptr fd = socket_->socketDescriptor();
         while (!bytes.empty()) {
             const ssize_t sent = ::send(static_cast<int>(fd), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -241,24 +362,13 @@ void QtSocket::Write(std::string_view bytes)
             return;
     }
     socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    // Over TLS, Qt would encrypt and send only after a detour through the event queue; a message here
-    // is whole, so it may leave at once.
-    if (ssl_ != nullptr)
-        ssl_->flush();
 }
 
 std::string QtSocket::Encryption() const
 {
-    if (ssl_ == nullptr || !ssl_->isEncrypted())
+    if (!tls_ || tls_->Current() != TlsSession::State::Accepted)
         return {};
-    switch (ssl_->sessionProtocol()) {
-    case QSsl::TlsV1_2:
-        return "TLS 1.2";
-    case QSsl::TlsV1_3:
-        return "TLS 1.3";
-    default:
-        return "TLS";
-    }
+    return tls_->Protocol();
 }
 
 void QtSocket::ReadAll()
@@ -271,7 +381,9 @@ void QtSocket::ReadAll()
     while (socket_->bytesAvailable() > 0) {
         std::unique_ptr<char[]> buffer = TakeReadBuffer();
         const qint64 count = socket_->read(buffer.get(), ReadChunkBytes);
-        if (count > 0)
+        if (count > 0 && secure_)
+            ReceiveTls(buffer.get(), static_cast<std::size_t>(count));
+        else if (count > 0)
             listener_.OnSocketData(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
         spareReadBuffer_ = std::move(buffer);
         if (count <= 0)

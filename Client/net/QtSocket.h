@@ -1,21 +1,19 @@
 #pragma once
-// The socket over Qt's QTcpSocket, or its QSslSocket when the trust settings ask for TLS. Its signals
-// arrive on the user-interface thread while the main loop delivers events, which is the notification
-// model the protocol expects.
+// The socket over Qt's QTcpSocket, with TLS (TlsSession) over it when the trust settings ask for it. Its
+// signals arrive on the user-interface thread while the main loop delivers events, which is the
+// notification model the protocol expects.
 #include "net/Connection.h"
 
 #include <memory>
 #include <string>
 
-class QSslSocket;
 class QTcpSocket;
 class QTimer;
-class QSslError;
-template <typename T> class QList;
 
 namespace veyra {
 
 class ServerTrust;
+class TlsSession;
 
 class QtSocket : public SocketPort {
 public:
@@ -35,11 +33,18 @@ public:
     void SetHandshakeTimeout(int milliseconds) { handshakeTimeoutMs_ = milliseconds; }
 
 private:
-    void MakeSocket(bool secure);
     void ReadAll();
+    // Bytes as they go on the wire, encrypted or not, in order.
+    void SendRaw(std::string_view bytes);
+    void StartHandshake();
+    // Takes what arrived over TLS: the handshake, then the game's bytes once the server was accepted.
+    void ReceiveTls(char* buffer, std::size_t count);
+    // The handshake is done: the server is accepted, refused, or put to the player.
+    void JudgeServer(TlsSession& session);
+    void AcceptServer();
+    void SendTlsOutgoing(TlsSession& session);
     // The buffer kept from the last read, or a new one while that is still being handled.
     std::unique_ptr<char[]> TakeReadBuffer();
-    void OnSslErrors(const QList<QSslError>& errors);
     // Ends the attempt with the message, after Qt's own handler has returned.
     void Refuse(const std::string& message);
     void AskThePlayer(const std::string& fingerprint);
@@ -47,7 +52,11 @@ private:
     SocketListener& listener_;
     ServerTrust* trust_;
     std::unique_ptr<QTcpSocket> socket_;
-    QSslSocket* ssl_ = nullptr; // socket_ when it is the TLS one
+    bool secure_ = false; // this attempt is over TLS
+    // The TLS of the open connection; shared so that a new attempt made while its bytes are being
+    // handled leaves the old one alive until that handling ends.
+    std::shared_ptr<TlsSession> tls_;
+    std::string unsentBeforeAccepted_; // the game's bytes written before the server was accepted
     std::unique_ptr<QTimer> handshakeTimer_;
     int handshakeTimeoutMs_ = 15000;
     bool connected_ = false;

@@ -19,8 +19,6 @@ inline constexpr const char* NotTrustedMessage =
 inline constexpr const char* HandshakeTimeoutMessage =
     "The server did not complete an encrypted connection in time. It may not offer encryption: "
     "turn off \"Encrypted\" in the connect dialog (Ctrl+I) to connect without it.";
-inline constexpr const char* NoTlsMessage =
-    "This computer cannot make encrypted connections: the TLS library is missing.";
 
 // A fingerprint as the settings hold it, in 64 lowercase hex digits; the empty text stays empty (none
 // pinned). Anything else (separators, another length) gives nothing.

@@ -5,6 +5,7 @@
 #include "bench/maptransfer/TlsTransfer.h"
 
 #include "ClientCore.h"
+#include "TlsServerContext.h"
 
 #include "devserver/Certificate.h"
 #include "net/Protocol.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -130,8 +130,8 @@ private:
         std::string partial;
         char buffer[16384];
         while (!stop_) {
-            // Bytes OpenSSL has already decrypted wait in it, not in the socket.
-            if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
+            // Bytes OpenSSL has already taken from the socket wait in it, not in the socket.
+            if (ssl_ == nullptr || SSL_has_pending(ssl_) == 0) {
                 pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fd_, POLLIN, 0}};
                 if (::poll(fds, 2, -1) <= 0)
                     continue;
@@ -242,26 +242,6 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-struct ServerContext {
-    SSL_CTX* ctx = nullptr;
-    ~ServerContext() { SSL_CTX_free(ctx); }
-};
-
-bool UseCertificate(SSL_CTX* ctx, const devserver::CertificateAndKey& pair)
-{
-    BIO* certBio = BIO_new_mem_buf(pair.certificate.data(), static_cast<int>(pair.certificate.size()));
-    BIO* keyBio = BIO_new_mem_buf(pair.key.data(), static_cast<int>(pair.key.size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    const bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
-                    SSL_CTX_use_PrivateKey(ctx, key) == 1;
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    BIO_free(certBio);
-    BIO_free(keyBio);
-    return ok;
-}
-
 } // namespace
 
 bool PrintTlsComparison(const std::vector<std::string>& cells, int rounds)
@@ -269,16 +249,17 @@ bool PrintTlsComparison(const std::vector<std::string>& cells, int rounds)
     std::string error;
     const auto pair = devserver::MakeCertificate({}, error);
     const auto fingerprint = pair ? devserver::CertificateFingerprint(pair->certificate) : std::nullopt;
-    ServerContext server;
-    server.ctx = SSL_CTX_new(TLS_server_method());
-    if (!fingerprint || server.ctx == nullptr || !UseCertificate(server.ctx, *pair)) {
+    const test::ServerContext server = pair ? test::MakeServerContext(*pair) : test::ServerContext{};
+    if (!fingerprint || !server) {
         std::fprintf(stderr, "maptransfer-tls: no server certificate: %s\n", error.c_str());
         return false;
     }
-    SSL_CTX_set_min_proto_version(server.ctx, TLS1_2_VERSION);
+    // A record's header and body in one read, as the plain server takes a message in one: both
+    // servers then make the same system calls, and what differs is the client's TLS.
+    SSL_CTX_set_read_ahead(server.get(), 1);
 
     LockstepPeer plainPeer(cells, nullptr);
-    LockstepPeer tlsPeer(cells, server.ctx);
+    LockstepPeer tlsPeer(cells, server.get());
     Client plain("plain", false, "");
     Client tls("tls", true, *fingerprint);
     plain.socket->Connect("127.0.0.1", plainPeer.Port());
