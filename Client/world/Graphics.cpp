@@ -102,9 +102,9 @@ bool PrepareFrame(const GrhTable& table, GrhAnim& anim, bool centre, bool animat
     if (own == nullptr || own->NumFrames < 1)
         return false;
     if (animate)
-        AdvanceGrhAnim(anim, table);
-    frame = CurrentFrameGrh(anim, table);
-    entry = table.Find(frame);
+        AdvanceGrhAnim(anim, *own);
+    frame = CurrentFrameGrh(anim, *own);
+    entry = frame == anim.GrhIndex ? own : table.Find(frame);
     if (entry == nullptr || entry->NumFrames < 1)
         return false;
     if (centre) {
