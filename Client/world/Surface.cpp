@@ -284,7 +284,7 @@ __attribute__((target("avx2"), flatten)) void RunsAvx2(RunJob& job) { CopyRuns<C
 // Opaque rectangles: the rows of a graphic are short (tiles are 50 pixels wide), and a library call for
 // each row cost more than copying it inline. The rows of one surface copied onto itself may overlap, and
 // the overlapping tails of the vector copy would then read pixels already written: those go row by row
-// through the C library's copy, as before.
+// through the C library's copy.
 using RowsFn = void (*)(std::uint32_t* out, std::size_t outStride, const std::uint32_t* in, std::size_t inStride,
                         unsigned w, int h);
 
