@@ -7,7 +7,6 @@
 #include "world/World.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace veyra {
 namespace {
@@ -92,6 +91,14 @@ RecolourCacheEntry& RecolouredEntry(Graphics& graphics, const GrhTable& table, s
     return entry;
 }
 
+// floor(v) as an int, for v within the int range: the library's floor is a dozen instructions on processors
+// without a rounding instruction, and every centred draw takes one or two.
+inline int FloorToInt(float v)
+{
+    const int t = static_cast<int>(v); // towards zero
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+
 // Steps 1 to 4 of every primitive: animate, pick the frame, centre. False when there is nothing to draw.
 bool PrepareFrame(const GrhTable& table, GrhAnim& anim, bool centre, bool animate, int& x, int& y,
                   std::int16_t& frame, const GrhEntry*& entry)
@@ -102,17 +109,17 @@ bool PrepareFrame(const GrhTable& table, GrhAnim& anim, bool centre, bool animat
     if (own == nullptr || own->NumFrames < 1)
         return false;
     if (animate)
-        AdvanceGrhAnim(anim, table);
-    frame = CurrentFrameGrh(anim, table);
-    entry = table.Find(frame);
+        AdvanceGrhAnim(anim, *own);
+    frame = CurrentFrameGrh(anim, *own);
+    entry = frame == anim.GrhIndex ? own : table.Find(frame);
     if (entry == nullptr || entry->NumFrames < 1)
         return false;
     if (centre) {
         // The products are taken in single precision, as the tile sizes are stored, before flooring.
         if (entry->TileWidth != 1.0f)
-            x = x - static_cast<int>(std::floor(entry->TileWidth * static_cast<float>(HalfCell))) + HalfCell;
+            x = x - FloorToInt(entry->TileWidth * static_cast<float>(HalfCell)) + HalfCell;
         if (entry->TileHeight != 1.0f)
-            y = y - static_cast<int>(std::floor(entry->TileHeight * static_cast<float>(CellSize))) + CellSize;
+            y = y - FloorToInt(entry->TileHeight * static_cast<float>(CellSize)) + CellSize;
     }
     return true;
 }

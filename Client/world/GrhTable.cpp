@@ -148,31 +148,17 @@ GrhLoadResult LoadGrhTable(GrhTable& table, const std::string& appFolder)
 
 void AdvanceGrhAnim(GrhAnim& anim, const GrhTable& table)
 {
-    if (anim.GrhIndex <= 0 || anim.Started != 1 || anim.SpeedCounter == 0)
+    if (anim.GrhIndex <= 0)
         return;
     const GrhEntry* e = table.Find(anim.GrhIndex);
-    if (e == nullptr || e->NumFrames < 1)
-        return;
-    --anim.SpeedCounter;
-    if (anim.SpeedCounter == 0) {
-        anim.SpeedCounter = static_cast<std::uint8_t>(std::clamp<int>(e->Speed, 0, 255));
-        int frame = anim.FrameCounter + 1;
-        if (frame > e->NumFrames)
-            frame = 1;
-        anim.FrameCounter = static_cast<std::uint8_t>(frame);
-    }
+    if (e != nullptr && e->NumFrames >= 1)
+        AdvanceGrhAnim(anim, *e);
 }
 
 std::int16_t CurrentFrameGrh(const GrhAnim& anim, const GrhTable& table)
 {
     const GrhEntry* e = table.Find(anim.GrhIndex);
-    if (e == nullptr || e->NumFrames < 1)
-        return 0;
-    if (e->NumFrames == 1)
-        return anim.GrhIndex;
-    if (anim.FrameCounter < 1 || anim.FrameCounter > e->NumFrames)
-        return 0;
-    return e->Frames[static_cast<std::size_t>(anim.FrameCounter - 1)];
+    return e != nullptr && e->NumFrames >= 1 ? CurrentFrameGrh(anim, *e) : 0;
 }
 
 } // namespace veyra

@@ -79,6 +79,30 @@ void AdvanceGrhAnim(GrhAnim& anim, const GrhTable& table);
 // animation's frame list. A still Grh is its own frame.
 std::int16_t CurrentFrameGrh(const GrhAnim& anim, const GrhTable& table);
 
+// The same two given the anim's own entry, already looked up (NumFrames >= 1): every draw takes both, and
+// inline they share that one look-up.
+inline void AdvanceGrhAnim(GrhAnim& anim, const GrhEntry& own)
+{
+    if (anim.Started != 1 || anim.SpeedCounter == 0)
+        return;
+    --anim.SpeedCounter;
+    if (anim.SpeedCounter == 0) {
+        anim.SpeedCounter = static_cast<std::uint8_t>(std::clamp<int>(own.Speed, 0, 255));
+        int frame = anim.FrameCounter + 1;
+        if (frame > own.NumFrames)
+            frame = 1;
+        anim.FrameCounter = static_cast<std::uint8_t>(frame);
+    }
+}
+inline std::int16_t CurrentFrameGrh(const GrhAnim& anim, const GrhEntry& own)
+{
+    if (own.NumFrames == 1)
+        return anim.GrhIndex;
+    if (anim.FrameCounter < 1 || anim.FrameCounter > own.NumFrames)
+        return 0;
+    return own.Frames[static_cast<std::size_t>(anim.FrameCounter - 1)];
+}
+
 inline constexpr std::string_view GrhLoadErrorText = "Error while loading the Grh.dat! Stopped at GRH number: ";
 
 } // namespace veyra

@@ -67,16 +67,6 @@ void Surface::Release()
     Pixels.shrink_to_fit();
 }
 
-bool BlitOpaque(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h)
-{
-    if (!RectInside(dx, dy, w, h, dst.Width, dst.Height) || !RectInside(sx, sy, w, h, src.Width, src.Height))
-        return false;
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(dst.Row(dy + y) + dx, src.Row(sy + y) + sx, rowBytes);
-    return true;
-}
-
 namespace {
 
 // Keyed copy of one row: a source pixel of 0 leaves the destination's pixel. Each kernel works on whole
@@ -291,6 +281,58 @@ __attribute__((flatten)) void RunsScalar(RunJob& job) { CopyRuns<CopyRunScalar>(
 __attribute__((flatten)) void RunsSse2(RunJob& job) { CopyRuns<CopyRunSse2>(job); }
 __attribute__((target("avx2"), flatten)) void RunsAvx2(RunJob& job) { CopyRuns<CopyRunAvx2>(job); }
 
+// Opaque rectangles: the rows of a graphic are short (tiles are 50 pixels wide), and a library call for
+// each row cost more than copying it inline. The rows of one surface copied onto itself may overlap, and
+// the overlapping tails of the vector copy would then read pixels already written: those go row by row
+// through the C library's copy.
+using RowsFn = void (*)(std::uint32_t* out, std::size_t outStride, const std::uint32_t* in, std::size_t inStride,
+                        unsigned w, int h);
+
+template <void (*Copy)(std::uint32_t*, const std::uint32_t*, unsigned)>
+inline void CopyRows(std::uint32_t* out, std::size_t outStride, const std::uint32_t* in, std::size_t inStride,
+                     unsigned w, int h)
+{
+    for (int y = 0; y < h; ++y, out += outStride, in += inStride)
+        Copy(out, in, w);
+}
+
+__attribute__((flatten)) void RowsScalar(std::uint32_t* out, std::size_t outStride, const std::uint32_t* in,
+                                         std::size_t inStride, unsigned w, int h)
+{
+    CopyRows<CopyRunScalar>(out, outStride, in, inStride, w, h);
+}
+__attribute__((flatten)) void RowsSse2(std::uint32_t* out, std::size_t outStride, const std::uint32_t* in,
+                                       std::size_t inStride, unsigned w, int h)
+{
+    CopyRows<CopyRunSse2>(out, outStride, in, inStride, w, h);
+}
+__attribute__((target("avx2"), flatten)) void RowsAvx2(std::uint32_t* out, std::size_t outStride,
+                                                       const std::uint32_t* in, std::size_t inStride, unsigned w,
+                                                       int h)
+{
+    CopyRows<CopyRunAvx2>(out, outStride, in, inStride, w, h);
+}
+
+__attribute__((target("avx512f"))) inline void CopyRowAvx512(std::uint32_t* d, const std::uint32_t* s, unsigned n)
+{
+    if (n < 16) {
+        CopyRunAvx2(d, s, n);
+        return;
+    }
+    unsigned x = 0;
+    for (; x + 16 <= n; x += 16)
+        _mm512_storeu_si512(d + x, _mm512_loadu_si512(s + x));
+    if (x < n)
+        _mm512_storeu_si512(d + n - 16, _mm512_loadu_si512(s + n - 16));
+}
+
+__attribute__((target("avx512f,avx2"), flatten)) void RowsAvx512(std::uint32_t* out, std::size_t outStride,
+                                                               const std::uint32_t* in, std::size_t inStride,
+                                                               unsigned w, int h)
+{
+    CopyRows<CopyRowAvx512>(out, outStride, in, inStride, w, h);
+}
+
 RunsFn RunsFor(KeyedKernel kernel)
 {
     switch (kernel) {
@@ -359,6 +401,31 @@ void OpaqueRuns::Clear()
     Pixels.clear();
     Origin = nullptr;
     Width = Height = Stride = 0;
+}
+
+bool BlitOpaque(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h)
+{
+    if (!RectInside(dx, dy, w, h, dst.Width, dst.Height) || !RectInside(sx, sy, w, h, src.Width, src.Height))
+        return false;
+    if (w == 0 || h == 0)
+        return true;
+    if (&dst == &src) {
+        const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst.Row(dy + y) + dx, src.Row(sy + y) + sx, rowBytes);
+        return true;
+    }
+    static const RowsFn rows = [] {
+        switch (ActiveKeyedKernel()) {
+        case KeyedKernel::Avx512: return RowsAvx512;
+        case KeyedKernel::Avx2: return RowsAvx2;
+        case KeyedKernel::Sse2: return RowsSse2;
+        default: return RowsScalar;
+        }
+    }();
+    rows(dst.Row(dy) + dx, static_cast<std::size_t>(dst.Width), src.Row(sy) + sx, static_cast<std::size_t>(src.Width),
+         static_cast<unsigned>(w), h);
+    return true;
 }
 
 bool BlitKeyedRunsWith(KeyedKernel kernel, Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w,

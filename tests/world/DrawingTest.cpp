@@ -70,6 +70,40 @@ TEST(Blitters, EveryKeyedKernelMatchesAPlainPerPixelCopyForEveryWidthAndOffset)
     EXPECT_TRUE(KeyedKernelSupported(ActiveKeyedKernel()));
 }
 
+// Opaque copies run vector loops whose last vector overlaps the row's earlier pixels: every width and
+// offset must copy exactly the rectangle, black included, and touch nothing beside it.
+TEST(Blitters, OpaqueCopyPaintsExactlyTheRectangleForEveryWidthAndOffset)
+{
+    std::mt19937 rng(5);
+    Surface src;
+    src.Allocate(48, 6);
+    for (auto& p : src.Pixels)
+        p = (rng() % 4 == 0) ? 0u : static_cast<std::uint32_t>(rng());
+    for (int w = 0; w <= 40; ++w) {
+        for (int sx = 0; sx <= 3; ++sx) {
+            for (int dx = 0; dx <= 3; ++dx) {
+                Surface dst = SolidSurface(std::max(w + 3, 1), 8, 0x00ABCDEFu);
+                Surface expected = dst;
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < w && dx + x < dst.Width; ++x)
+                        expected.Row(2 + y)[dx + x] = src.At(sx + x, 1 + y);
+                const bool fits = dx + w <= dst.Width;
+                ASSERT_EQ(BlitOpaque(dst, dx, 2, src, sx, 1, w, 5), fits);
+                if (fits)
+                    ASSERT_EQ(dst.Pixels, expected.Pixels) << "width " << w << " sx " << sx << " dx " << dx;
+            }
+        }
+    }
+    // A surface copied onto another part of itself.
+    Surface self = src;
+    Surface expected = src;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 37; ++x)
+            expected.Row(4 + y)[11 + x] = src.At(1 + x, y);
+    ASSERT_TRUE(BlitOpaque(self, 11, 4, self, 1, 0, 37, 2));
+    EXPECT_EQ(self.Pixels, expected.Pixels);
+}
+
 // The keyed copy through packed runs must paint exactly what the plain keyed copy paints. One runs record
 // serves every copy of a kernel, as one record serves a Grh across frames: a record left over from another
 // rectangle must be built again, never reused.
