@@ -249,10 +249,21 @@ void QtSocket::ReceiveTls(char* buffer, std::size_t count)
             break;
         listener_.OnSocketData(std::string_view(buffer, n));
     }
-    // A broken record ends the connection: what it would have carried cannot be known.
+    // A broken record ends the connection, as the server closing it would, once the player has read why:
+    // what it would have carried cannot be known.
     if (tls_ == session && session->Current() == TlsSession::State::Failed) {
-        connected_ = false;
-        Refuse(session->Error() + ".");
+        refused_ = true;
+        QTimer::singleShot(0, socket_.get(), [this, session] {
+            if (tls_ != session)
+                return;
+            const bool wasConnected = connected_;
+            connected_ = false; // the abort's own close notification is this one
+            socket_->abort();
+            listener_.OnSocketError(SocketErrorKind::Other, session->Error() + ".");
+            // Unless the player has connected again meanwhile.
+            if (wasConnected && tls_ == session)
+                listener_.OnSocketClosed();
+        });
     }
 }
 
