@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace veyra {
@@ -106,17 +107,20 @@ private:
 
 // The music player: one FluidSynth synthesizer for the whole run, fed into SDL_mixer's music stream
 // through its music hook. Reading the sound font takes far longer than anything else about a piece, so it
-// is read once, on a thread of its own, and every later piece only parses its MIDI file. Commands given
-// before the synthesizer is ready are kept and carried out by the loading thread when it is done.
+// is read once, on a thread of its own, and every later piece only parses its MIDI file. It is read when
+// the first piece is opened: a player who keeps the music off never pays its memory (about 12 MB for the
+// usual General MIDI font). Commands given before the synthesizer is ready are kept and carried out by
+// the loading thread when it is done.
 class SdlMidiPlayer final : public MidiPlayer {
 public:
-    SdlMidiPlayer(const std::string& soundFont, int rate, int channels) : channels_(channels)
+    SdlMidiPlayer(std::string soundFont, int rate, int channels)
+        : channels_(channels), soundFont_(std::move(soundFont)), rate_(rate)
     {
-        loader_ = std::thread([this, soundFont, rate] { Load(soundFont, rate); });
     }
     ~SdlMidiPlayer() override
     {
-        loader_.join();
+        if (loader_.joinable())
+            loader_.join();
         Close();
         if (synth_)
             delete_fluid_synth(synth_);
@@ -150,6 +154,8 @@ public:
     void Open() override
     {
         Close();
+        if (!loader_.joinable())
+            loader_ = std::thread([this] { Load(soundFont_, rate_); });
         std::lock_guard lock(mutex_);
         std::error_code error;
         if (!std::filesystem::is_regular_file(fileName_, error) || !fluid_is_midifile(fileName_.c_str()))
@@ -202,6 +208,9 @@ private:
         fluid_synth_t* synth = nullptr;
         if (settings) {
             fluid_settings_setnum(settings, "synth.sample-rate", rate);
+            // Only the instruments a piece selects are read from the font, when it selects them: a piece
+            // uses a handful of the font's instruments, and the rest would take megabytes for nothing.
+            fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
             synth = new_fluid_synth(settings);
         }
         std::error_code error;
@@ -273,6 +282,8 @@ private:
     }
 
     const int channels_;
+    const std::string soundFont_;
+    const int rate_;
     std::array<std::int16_t, 2 * 1024> scratch_{};
     std::thread loader_;
     mutable std::mutex mutex_;

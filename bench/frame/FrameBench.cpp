@@ -4,8 +4,8 @@
 //
 // The client is the end-to-end harness build (the same program as `veyra`, with a player at the keys
 // who creates a character and then leaves the keys alone) on the X server in DISPLAY or an Xvfb of its
-// own, against the demo server through a small relay of this program. Once the client has stood in the
-// world for a few seconds the run begins:
+// own, against the demo server through a small relay of this program, with the music on as a new player
+// has it. Once the client has stood in the world for a few seconds the run begins:
 // X: the client's processor time over the run (every thread: drawing, the window system, the sound and
 //    the synthesizer), as a share of the run's wall time.
 // N: the frames that reached the screen: the map view's pictures as the X server's damage reports show
@@ -205,6 +205,7 @@ int main()
     DemoServer server(scratch.Path() / "server");
     Relay relay(server.Port());
     GameFolder game(scratch.Path() / "game", relay.Port());
+    game.TurnMusicOn();
     Player player(game, scratch.Path() / "home", "frame", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Name()}});
     player.CreateCharacter("Frame Count", "pw1", "Stands still.");
     const bool inWorld = player.WaitVisible("FrmMain", true, std::chrono::seconds(60)) &&

@@ -17,6 +17,8 @@
 // stands in the world with its characters and objects; its resident set is read from /proc/<pid>/statm
 // once it has settled, the highest of several readings over a few seconds.
 //
+// Music is on in both, as a new player has it (the test harness's game folders turn it off).
+//
 // The X server is the one in DISPLAY, or an Xvfb started here when there is none.
 
 #include "E2eSupport.h"
@@ -140,6 +142,7 @@ double ResidentInGameMb(const fs::path& scratch)
 {
     DemoServer server(scratch);
     GameFolder game(scratch / "game", server.Port());
+    game.TurnMusicOn();
     Player player(game, scratch / "home", "bench");
     player.CreateCharacter("Bench Mark", "pw1", "Counts the bytes.");
     const bool inWorld = player.WaitVisible("FrmMain", true, std::chrono::seconds(60)) &&
@@ -177,6 +180,7 @@ int main(int argc, char** argv)
     state.x = &x;
     state.gameFolder = scratch.Path() / "dialog-game";
     GameFolder copy(state.gameFolder, 7777);
+    copy.TurnMusicOn();
     // The untimed run: the file cache now holds the program, its libraries and the data.
     if (!TimeStartUp()) {
         std::fprintf(stderr, "startup: the client never became ready on %s\n", x.Name().c_str());

@@ -513,6 +513,18 @@ GameFolder::GameFolder(const fs::path& folder, std::uint16_t port, const std::st
     map << "[INIT]\r\nPath=\\Maps\\\r\nLastMap= 0\r\n";
 }
 
+void GameFolder::TurnMusicOn() const
+{
+    const fs::path ini = path_ / "Veyra.ini";
+    std::string text = ReadFileBytes(ini);
+    const std::string off = "NoMusic= 1";
+    const std::size_t at = text.find(off);
+    if (at == std::string::npos)
+        throw std::runtime_error(ini.string() + " has no " + off);
+    text.replace(at, off.size(), "NoMusic= 0");
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+}
+
 std::string IniValue(const fs::path& file, const std::string& section, const std::string& key)
 {
     std::istringstream in(ReadFileBytes(file));

@@ -169,6 +169,9 @@ public:
     std::filesystem::path MapFile(int map) const { return path_ / "Maps" / ("Map" + std::to_string(map) + ".map"); }
     // A key of the [INIT] section of one of the folder's files.
     std::string IniValue(const std::string& file, const std::string& key) const;
+    // The folder starts with the music off, which keeps tests quiet; the benchmarks play as a new player
+    // does, with it on.
+    void TurnMusicOn() const;
 
 private:
     std::filesystem::path path_;
