@@ -97,7 +97,7 @@ void HandlePlaceUser(ProtocolContext& context, std::string_view body)
     // cell than the view centre; before "SUC" there is no figure to place.
     if (CharacterTable::Contains(world.UserCharIndex)) {
         TakeCharOffCell(world, world.UserCharIndex);
-        world.Grid(*x, *y).CharIndex = world.UserCharIndex;
+        world.Grid.Walk(*x, *y).CharIndex = world.UserCharIndex;
         world.Chars[world.UserCharIndex].Pos = {*x, *y};
     }
 }

@@ -108,7 +108,7 @@ bool MakeChar(World& world, int x, int y, int charIndex, int bodyNum, const Colo
     SetCharAction(world, charIndex, action);
     slot.Pos = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
     slot.Active = 1;
-    world.Grid(x, y).CharIndex = static_cast<std::int16_t>(charIndex);
+    world.Grid.Walk(x, y).CharIndex = static_cast<std::int16_t>(charIndex);
     return true;
 }
 

@@ -47,7 +47,7 @@ void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
 void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
 {
     TakeCharOffCell(world, charIndex);
-    world.Grid(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
+    world.Grid.Walk(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
     s.Pos = p;
 }
 

@@ -12,12 +12,17 @@
 
 namespace veyra {
 
+// Every cell's record in two tables of the same layout, row by row: what it shows, and who stands on it and
+// whether it blocks. Each value lives in exactly one of them.
 struct WorldGrid {
-    std::array<MapCell, MapWidth * MapHeight> Cells; // row by row
+    std::array<MapCell, MapWidth * MapHeight> Cells;
+    std::array<CellWalk, MapWidth * MapHeight> Walks;
 
     static constexpr bool Contains(int x, int y) { return x >= 1 && x <= MapWidth && y >= 1 && y <= MapHeight; }
     MapCell& operator()(int x, int y) { return Cells[Index(x, y)]; }
     const MapCell& operator()(int x, int y) const { return Cells[Index(x, y)]; }
+    CellWalk& Walk(int x, int y) { return Walks[Index(x, y)]; }
+    const CellWalk& Walk(int x, int y) const { return Walks[Index(x, y)]; }
 
 private:
     static constexpr std::size_t Index(int x, int y) { return static_cast<std::size_t>((y - 1) * MapWidth + (x - 1)); }
@@ -71,7 +76,7 @@ inline bool IsLegalPos(const World& world, int x, int y)
 {
     if (x < LegalMinX || x > LegalMaxX || y < LegalMinY || y > LegalMaxY)
         return false;
-    const MapCell& cell = world.Grid(x, y);
+    const CellWalk& cell = world.Grid.Walk(x, y);
     return cell.Blocked != 1 && cell.CharIndex <= 0;
 }
 
