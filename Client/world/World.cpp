@@ -36,19 +36,6 @@ void SetCharAction(World& world, int charIndex, std::uint8_t action)
     world.Chars[charIndex].Action = action;
 }
 
-void TakeCharOffCell(World& world, int charIndex)
-{
-    if (!CharacterTable::Contains(charIndex))
-        return;
-    const WorldPos pos = world.Chars[charIndex].Pos;
-    // A slot that was never placed has no cell to clear.
-    if (!WorldGrid::Contains(pos.X, pos.Y))
-        return;
-    CellWalk& cell = world.Grid.Walk(pos.X, pos.Y);
-    if (cell.CharIndex == charIndex)
-        cell.CharIndex = 0;
-}
-
 void EraseChar(World& world, int charIndex)
 {
     if (!CharacterTable::Contains(charIndex))

@@ -82,8 +82,20 @@ inline bool IsLegalPos(const World& world, int x, int y)
 
 void SetCharAction(World& world, int charIndex, std::uint8_t action);
 // Takes the character's mark off the cell its slot records, but only when that cell still holds this index:
-// a cell another character has taken since is left alone. The slot itself is not changed.
-void TakeCharOffCell(World& world, int charIndex);
+// a cell another character has taken since is left alone. The slot itself is not changed. Inline: every
+// move goes through it.
+inline void TakeCharOffCell(World& world, int charIndex)
+{
+    if (!CharacterTable::Contains(charIndex))
+        return;
+    const WorldPos pos = world.Chars[charIndex].Pos;
+    // A slot that was never placed has no cell to clear.
+    if (!WorldGrid::Contains(pos.X, pos.Y))
+        return;
+    CellWalk& cell = world.Grid.Walk(pos.X, pos.Y);
+    if (cell.CharIndex == charIndex)
+        cell.CharIndex = 0;
+}
 // Frees the slot and takes it off the cell it stands on.
 void EraseChar(World& world, int charIndex);
 // Empties every cell: no block, no layer, no object, no character (those standing here are erased).
