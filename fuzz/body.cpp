@@ -55,10 +55,10 @@ void MakeAndCheck(World& world, const std::string& path, const IniDocument& doc,
                   const ColourCodeText& code, bool compareWithFileReader)
 {
     world.Chars[charIndex] = CharacterSlot{};
-    world.Grid(3, 4).CharIndex = 0;
+    world.Grid.Walk(3, 4).CharIndex = 0;
     VEYRA_FUZZ_CHECK(MakeChar(world, 3, 4, charIndex, bodyNum, code, ActionWalk, HeadingSouth));
     const CharacterSlot& slot = world.Chars[charIndex];
-    VEYRA_FUZZ_CHECK(slot.Active == 1 && world.Grid(3, 4).CharIndex == charIndex);
+    VEYRA_FUZZ_CHECK(slot.Active == 1 && world.Grid.Walk(3, 4).CharIndex == charIndex);
     const std::string section = "BODY" + std::to_string(bodyNum);
     for (int word = 0; word < static_cast<int>(ActionWords.size()); ++word) {
         for (int h = 1; h <= 6; ++h) {

@@ -35,7 +35,7 @@ void CopyGrid(const World& world, CellCopy* out)
     for (int y = 1; y <= MapHeight; ++y)
         for (int x = 1; x <= MapWidth; ++x) {
             CellCopy& c = out[(y - 1) * MapWidth + (x - 1)];
-            c.blocked = world.Grid(x, y).Blocked;
+            c.blocked = world.Grid.Walk(x, y).Blocked;
             for (int l = 1; l <= 5; ++l)
                 c.layers[l - 1] = world.Grid(x, y).Layer(l).GrhIndex;
         }
@@ -47,7 +47,8 @@ void CheckGridEquals(const World& world, const CellCopy* expected)
         for (int x = 1; x <= MapWidth; ++x) {
             const CellCopy& c = expected[(y - 1) * MapWidth + (x - 1)];
             const MapCell& cell = world.Grid(x, y);
-            VEYRA_FUZZ_CHECK(cell.Blocked == c.blocked && cell.CharIndex == 0 && cell.ObjGrh.GrhIndex == 0);
+            const CellWalk& walk = world.Grid.Walk(x, y);
+            VEYRA_FUZZ_CHECK(walk.Blocked == c.blocked && walk.CharIndex == 0 && cell.ObjGrh.GrhIndex == 0);
             for (int l = 1; l <= 5; ++l)
                 VEYRA_FUZZ_CHECK(cell.Layer(l).GrhIndex == c.layers[l - 1]);
         }
@@ -73,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string mapDat = folder + "Map.dat";
     World& w = *world;
     w.Chars[42].Active = 1;
-    w.Grid(3, 3).CharIndex = 42;
+    w.Grid.Walk(3, 3).CharIndex = 42;
 
     veyra::fuzz::WriteScratchFile("Map7.map", input);
     const MapLoad load = LoadMap(w, folder, 7);
     VEYRA_FUZZ_CHECK((load == MapLoad::Loaded) == (size >= MapFileBytes));
     if (load == MapLoad::Loaded) {
-        VEYRA_FUZZ_CHECK(w.CurrentMap == 7 && w.Chars[42].Active == 0 && w.Grid(3, 3).CharIndex == 0);
+        VEYRA_FUZZ_CHECK(w.CurrentMap == 7 && w.Chars[42].Active == 0 && w.Grid.Walk(3, 3).CharIndex == 0);
         VEYRA_FUZZ_CHECK(w.MapOverlayEven.GrhIndex == WordAt(input, 0) && w.MapOverlayOdd.GrhIndex == WordAt(input, 2) &&
                          w.MapVersion == WordAt(input, 4));
         VEYRA_FUZZ_CHECK(StoreMap(w, folder, mapDat, 8, 8));

@@ -130,7 +130,7 @@ struct Client {
             if (slot.Active != 0)
                 VEYRA_FUZZ_CHECK(WorldGrid::Contains(slot.Pos.X, slot.Pos.Y));
         }
-        for (const MapCell& cell : core.world->Grid.Cells)
+        for (const CellWalk& cell : core.world->Grid.Walks)
             VEYRA_FUZZ_CHECK(cell.CharIndex >= 0 && cell.CharIndex <= MaxChars);
         // The server chooses map numbers, never file names: only the map files themselves may appear.
         static const std::regex mapFile("Map-?[0-9]+\\.map");

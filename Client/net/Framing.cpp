@@ -18,17 +18,6 @@ std::size_t WindowOf(std::string_view text)
     return text.size() < CharacterBitsWindow ? text.size() : CharacterBitsWindow;
 }
 
-// One bit per character of an eight-character word that equals the pattern's byte (the first character is
-// the lowest byte of the word), without a branch per character.
-std::uint64_t WordBits(std::uint64_t word, std::uint64_t pattern)
-{
-    static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t x = word ^ pattern;                       // zero where the character is
-    const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7); // 0x80 in exactly those bytes
-    return ((zero >> 7) * 0x0102040810204080ULL) >> 56;
-}
-
 std::uint64_t LoadWord(const char* at)
 {
     std::uint64_t word = 0;
@@ -67,9 +56,9 @@ std::uint64_t CharacterBitsWords(const char* text, std::size_t size, char c)
     std::uint64_t bits = 0;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8)
-        bits |= WordBits(LoadWord(text + i), pattern) << i;
+        bits |= framing_detail::WordBits(LoadWord(text + i), pattern) << i;
     if (i < size)
-        bits |= WordBits(LoadWord(text + size - 8), pattern) << (size - 8);
+        bits |= framing_detail::WordBits(LoadWord(text + size - 8), pattern) << (size - 8);
     return bits;
 }
 

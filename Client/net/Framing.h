@@ -2,9 +2,14 @@
 // The wire format of the connection: every message in both directions is a short text of 8-bit
 // characters ended by the character with code 1. This layer turns received bytes into messages and
 // messages into bytes; it never touches a socket.
+#include "shell/Inline.h"
+#include "shell/Numbers.h"
+
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +37,86 @@ std::uint64_t CharacterBitsPortable(std::string_view text, char c);
 // Nothing when the processor cannot run it.
 std::optional<std::uint64_t> CharacterBitsWide(std::string_view text, char c);
 } // namespace framing_detail
+
+namespace framing_detail {
+// One bit per character of an eight-character word that equals the pattern's byte (the first character
+// is the lowest byte of the word), without a branch per character.
+VEYRA_ALWAYS_INLINE std::uint64_t WordBits(std::uint64_t word, std::uint64_t pattern)
+{
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = word ^ pattern;                       // zero where the character is
+    const std::uint64_t zero = ~(((x & Low7) + Low7) | x | Low7); // 0x80 in exactly those bytes
+    return ((zero >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+// One bit per character of the word that is a decimal digit. Each byte is judged on its own: its top bit
+// is set aside before the sums, so no carry crosses into the next byte.
+VEYRA_ALWAYS_INLINE std::uint64_t DigitBits(std::uint64_t word)
+{
+    constexpr std::uint64_t High = 0x8080808080808080ULL;
+    const std::uint64_t low7 = word & ~High;
+    const std::uint64_t atLeast0 = low7 + 0x5050505050505050ULL; // top bit set from '0' (0x30) on
+    const std::uint64_t above9 = low7 + 0x4646464646464646ULL;   // top bit set from ':' (0x3A) on
+    const std::uint64_t digit = atLeast0 & ~above9 & ~word & High;
+    return ((digit >> 7) * 0x0102040810204080ULL) >> 56;
+}
+} // namespace framing_detail
+
+// The numbers of a text of exactly N fields of one to four decimal digits each (no sign, no blank), split by
+// the separator, 16 characters at most: how most character messages look. False for any other text, which
+// the caller then reads field by field; for a text this accepts, that reading gives the same numbers. All
+// fields are cut at once from two words, without a call or a branch per character.
+template <std::size_t N>
+VEYRA_ALWAYS_INLINE bool PlainShortFields(std::string_view text, char separator, std::array<std::uint16_t, N>& values)
+{
+    static_assert(N >= 1 && N <= 8);
+    constexpr std::size_t MaxSize = 16;
+    constexpr std::size_t MaxDigits = 4;
+    const std::size_t size = text.size();
+    if (size < 2 * N - 1 || size > MaxSize)
+        return false;
+    // The text's characters in two words, the bytes past its end zero; only its own characters are read.
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (size >= 8) {
+        std::uint64_t last = 0;
+        std::memcpy(&low, text.data(), sizeof low);
+        std::memcpy(&last, text.data() + size - 8, sizeof last);
+        high = size == 8 ? 0 : last >> (8 * (MaxSize - size));
+    } else {
+        low = numbers_detail::LoadShortText(text.data(), size);
+    }
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
+    const std::uint32_t inText = (std::uint32_t{1} << size) - 1;
+    const auto separators = static_cast<std::uint32_t>(
+        (framing_detail::WordBits(low, pattern) | (framing_detail::WordBits(high, pattern) << 8)) & inText);
+    const auto digits =
+        static_cast<std::uint32_t>(framing_detail::DigitBits(low) | (framing_detail::DigitBits(high) << 8)) & inText;
+    // Every character a digit or a separator, no separator first, last or next to another: fields of at
+    // least one digit. That there are exactly N shows while cutting them.
+    if ((separators | digits) != inText || (separators & 1) != 0 || (separators >> (size - 1)) != 0 ||
+        (separators & (separators >> 1)) != 0)
+        return false;
+    const unsigned __int128 characters = (static_cast<unsigned __int128>(high) << 64) | low;
+    std::uint32_t ends = separators | (std::uint32_t{1} << size); // the text's end closes the last field
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < N; ++k) {
+        const auto end = static_cast<std::size_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+        // With fewer fields no bit is left here, and the length comes out far too long.
+        const std::size_t length = end - start;
+        if (length > MaxDigits)
+            return false;
+        // The field's digits right-aligned in four bytes under zeros, then added pairwise as PlainWhole does.
+        std::uint32_t v = static_cast<std::uint32_t>(characters >> (8 * start)) << (8 * (MaxDigits - length));
+        v = ((v & 0x0F0F0F0Fu) * 2561u) >> 8;
+        v = ((v & 0x00FF00FFu) * 6553601u) >> 16;
+        values[k] = static_cast<std::uint16_t>(v);
+        start = end + 1;
+    }
+    return ends == 0; // a separator left over: more than N fields
+}
 
 // Calls handle with every message that the bytes hold, each without its terminator, in order. The bytes
 // must end with a terminator (an arrival's complete messages, as CutArrivalInPlace gives them). The bytes
@@ -90,6 +175,45 @@ private:
     std::string_view text_;
     char separator_;
     std::uint64_t separators_ = 0; // bit i: character i is a separator
+};
+
+// The numeric fields 1..N of a message, each as the number reader named reads the field MessageFields
+// gives, but all taken at once by PlainShortFields when the text has that shape.
+template <std::size_t N>
+class NumberFields {
+public:
+    VEYRA_ALWAYS_INLINE NumberFields(std::string_view text, char separator)
+        : text_(text), separator_(separator), plain_(PlainShortFields(text, separator, values_))
+    {
+    }
+    // n from 1 to N.
+    VEYRA_ALWAYS_INLINE std::optional<std::int16_t> Leading16(int n) const
+    {
+        return plain_ ? Value(n) : LeadingInt16(Field(n));
+    }
+    VEYRA_ALWAYS_INLINE std::optional<std::int16_t> Strict16(int n) const
+    {
+        return plain_ ? Value(n) : StrictInt16(Field(n));
+    }
+    VEYRA_ALWAYS_INLINE std::optional<std::uint8_t> LeadingByte(int n) const
+    {
+        return plain_ ? ByteValue(n) : veyra::LeadingByte(Field(n));
+    }
+
+private:
+    // A plain field has at most four digits: it fits 16 bits, and a byte when below 256.
+    std::int16_t Value(int n) const { return static_cast<std::int16_t>(values_[static_cast<std::size_t>(n - 1)]); }
+    std::optional<std::uint8_t> ByteValue(int n) const
+    {
+        const std::uint16_t v = values_[static_cast<std::size_t>(n - 1)];
+        return v <= 255 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(v)) : std::nullopt;
+    }
+    std::string_view Field(int n) const { return FieldView(n, text_, separator_); }
+
+    std::string_view text_;
+    char separator_;
+    std::array<std::uint16_t, N> values_{};
+    bool plain_;
 };
 
 // The receive side of one connection: the characters after the last terminator wait here for the rest

@@ -85,9 +85,9 @@ void HandleSetUserPosition(ProtocolContext& context, std::string_view body)
 
 void HandlePlaceUser(ProtocolContext& context, std::string_view body)
 {
-    const MessageFields fields(body, Comma);
-    const auto x = IntegerField(fields, 1);
-    const auto y = IntegerField(fields, 2);
+    const NumberFields<2> fields(body, Comma);
+    const auto x = fields.Strict16(1);
+    const auto y = fields.Strict16(2);
     if (!InGrid(x, y) || context.world == nullptr)
         return;
     World& world = *context.world;
@@ -97,7 +97,7 @@ void HandlePlaceUser(ProtocolContext& context, std::string_view body)
     // cell than the view centre; before "SUC" there is no figure to place.
     if (CharacterTable::Contains(world.UserCharIndex)) {
         TakeCharOffCell(world, world.UserCharIndex);
-        world.Grid(*x, *y).CharIndex = world.UserCharIndex;
+        world.Grid.Walk(*x, *y).CharIndex = world.UserCharIndex;
         world.Chars[world.UserCharIndex].Pos = {*x, *y};
     }
 }
@@ -216,11 +216,11 @@ void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
 {
-    const MessageFields fields(body, Comma);
-    const auto index = CharIndex(NumberField(fields, 1));
-    const auto heading = ByteNumberField(fields, 2);
-    const auto x = IntegerField(fields, 3);
-    const auto y = IntegerField(fields, 4);
+    const NumberFields<4> fields(body, Comma);
+    const auto index = CharIndex(fields.Leading16(1));
+    const auto heading = fields.LeadingByte(2);
+    const auto x = fields.Strict16(3);
+    const auto y = fields.Strict16(4);
     if (!index || !heading || !InGrid(x, y) || context.world == nullptr)
         return;
     World& world = *context.world;
@@ -246,9 +246,9 @@ void HandleChangeCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleCharacterAction(ProtocolContext& context, std::string_view body)
 {
-    const MessageFields fields(body, Comma);
-    const auto index = CharIndex(NumberField(fields, 1));
-    const auto action = ByteNumberField(fields, 2);
+    const NumberFields<2> fields(body, Comma);
+    const auto index = CharIndex(fields.Leading16(1));
+    const auto action = fields.LeadingByte(2);
     if (!index || !action || context.world == nullptr)
         return;
     SetCharAction(*context.world, *index, *action);
@@ -269,9 +269,9 @@ void HandleMakeObject(ProtocolContext& context, std::string_view body)
 
 void HandleEraseObject(ProtocolContext& context, std::string_view body)
 {
-    const MessageFields fields(body, Comma);
-    const auto x = NumberField(fields, 1);
-    const auto y = NumberField(fields, 2);
+    const NumberFields<2> fields(body, Comma);
+    const auto x = fields.Leading16(1);
+    const auto y = fields.Leading16(2);
     if (!InGrid(x, y) || context.world == nullptr)
         return;
     GrhAnim& object = context.world->Grid(*x, *y).ObjGrh;

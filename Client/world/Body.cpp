@@ -84,13 +84,17 @@ void SetCharBody(World& world, int charIndex, int bodyNum, const ColourCodeText&
         return;
     CharacterSlot& slot = world.Chars[charIndex];
     const BodyGrhs& grhs = world.Bodies.Grhs(bodyNum);
+    // Copies the loop can keep in registers: a record holds characters, and as far as the compiler knows a
+    // store of characters may change anything, the Grh index's bounds and the caller's code included.
+    const GrhTable::View grhTable = world.Grh.Entries();
+    const ColourCodeText code = colourCode;
     for (std::size_t word = 0; word < ActionWords.size(); ++word) {
         HeadingSet& set = slot.*SetsByWord[word];
         for (int h = 1; h <= 6; ++h) {
             const std::int16_t grh = grhs[static_cast<std::size_t>(h - 1) * ActionWords.size() + word];
             // A key the body does not give keeps the previous body's graphic.
             if (grh > 0)
-                InitGrhAnim(set[h], world.Grh, grh, colourCode, 0);
+                InitGrhAnim(set[h], grhTable, grh, code, 0);
         }
     }
 }
@@ -108,7 +112,7 @@ bool MakeChar(World& world, int x, int y, int charIndex, int bodyNum, const Colo
     SetCharAction(world, charIndex, action);
     slot.Pos = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
     slot.Active = 1;
-    world.Grid(x, y).CharIndex = static_cast<std::int16_t>(charIndex);
+    world.Grid.Walk(x, y).CharIndex = static_cast<std::int16_t>(charIndex);
     return true;
 }
 

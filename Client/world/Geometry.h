@@ -21,7 +21,7 @@ HeadingDelta HeadingOffset(int heading, int x);
 inline Heading HeadingToward(WorldPos from, WorldPos to)
 {
     // By the signs of the column and row differences (from minus to), each shifted up by one.
-    constexpr Heading BySigns[3][3] = {
+    static constexpr Heading BySigns[3][3] = {
         {HeadingSouthEast, HeadingNorthEast, HeadingNorthEast}, // the target lies east
         {HeadingSouth, 0, HeadingNorth},                        // the same column
         {HeadingSouthWest, HeadingNorthWest, HeadingNorthWest}, // the target lies west

@@ -41,6 +41,22 @@ public:
     }
     std::size_t Bytes() const { return entries_.capacity() * sizeof(GrhEntry); }
 
+    // The entries as they are now, for a loop that looks up many: Find on a copy of the bounds.
+    class View {
+    public:
+        const GrhEntry* Find(int grh) const
+        {
+            return grh >= 1 && grh < count_ ? &entries_[static_cast<std::size_t>(grh)] : nullptr;
+        }
+
+    private:
+        friend class GrhTable;
+        View(const GrhEntry* entries, int count) : entries_(entries), count_(count) {}
+        const GrhEntry* entries_;
+        int count_;
+    };
+    View Entries() const { return View(entries_.data(), static_cast<int>(entries_.size())); }
+
 private:
     std::vector<GrhEntry> entries_ = std::vector<GrhEntry>(1); // entry 0 is never used
 };
@@ -59,7 +75,9 @@ GrhLoadResult ParseGrhData(GrhTable& table, std::string_view bytes, int lastGrh)
 
 // startMode 0: not started; 1: started; 2: started exactly when the Grh is an animation. Inline: a new
 // character's body sets sixty of these at once.
-inline void InitGrhAnim(GrhAnim& anim, const GrhTable& table, std::int16_t grhIndex, ColourCodeText colourCode,
+// The table is a GrhTable or a GrhTable::View.
+template <typename Table>
+inline void InitGrhAnim(GrhAnim& anim, const Table& table, std::int16_t grhIndex, ColourCodeText colourCode,
                         std::uint8_t startMode)
 {
     anim.GrhIndex = grhIndex;

@@ -95,10 +95,9 @@ void SetUpMap(World& world, std::string_view bytes, std::int16_t mapNum)
     for (int y = 1; y <= MapHeight; ++y) {
         for (int x = 1; x <= MapWidth; ++x) {
             MapCell& cell = world.Grid(x, y);
-            cell.CharIndex = 0;
+            world.Grid.Walk(x, y) = {.CharIndex = 0, .Blocked = static_cast<std::uint8_t>(bytes[at])};
             cell.ObjGrh.GrhIndex = 0;
             cell.ObjGrh.ColourCode = none;
-            cell.Blocked = static_cast<std::uint8_t>(bytes[at]);
             for (int l = 1; l <= 5; ++l) {
                 GrhAnim& layer = cell.Layer(l);
                 layer.GrhIndex = Word(bytes, at + 1 + 2 * static_cast<std::size_t>(l - 1));
@@ -125,7 +124,7 @@ std::string MapBytes(const World& world)
     for (int y = 1; y <= MapHeight; ++y) {
         for (int x = 1; x <= MapWidth; ++x) {
             const MapCell& cell = world.Grid(x, y);
-            bytes.push_back(static_cast<char>(cell.Blocked));
+            bytes.push_back(static_cast<char>(world.Grid.Walk(x, y).Blocked));
             for (int l = 1; l <= 5; ++l)
                 PutWord(bytes, cell.Layer(l).GrhIndex);
         }
@@ -168,7 +167,7 @@ ReceivedCell ReceiveMapCell(World& world, std::string_view text, bool changingMa
         return {};
     MapCell& cell = world.Grid(x, y);
     if (from <= text.size())
-        cell.Blocked = LenientByte(NextField(text, from));
+        world.Grid.Walk(x, y).Blocked = LenientByte(NextField(text, from));
     while (from <= text.size()) {
         const std::string_view field = NextField(text, from);
         if (field.empty())

@@ -4,6 +4,8 @@
 #include "world/Player.h"
 #include "world/World.h"
 
+#include "shell/Inline.h"
+
 #include <algorithm>
 #include <array>
 
@@ -32,7 +34,7 @@ constexpr std::array<StepShape, 8> StepShapes{{
     {},
 }};
 
-void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
+VEYRA_ALWAYS_INLINE void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
 {
     const StepShape& shape = StepShapes[heading < StepShapes.size() ? heading : 0];
     const auto stepX = static_cast<std::int16_t>(world.WalkStepX);
@@ -44,10 +46,10 @@ void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
 }
 
 // Moves the character's mark on the grid from its recorded cell to p.
-void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
+VEYRA_ALWAYS_INLINE void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
 {
     TakeCharOffCell(world, charIndex);
-    world.Grid(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
+    world.Grid.Walk(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
     s.Pos = p;
 }
 
@@ -115,9 +117,10 @@ void MoveCharTo(World& world, int charIndex, int x, int y)
         return;
     CharacterSlot& s = world.Chars[charIndex];
     const WorldPos target{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-    s.Heading = HeadingToward(s.Pos, target);
+    const Heading heading = HeadingToward(s.Pos, target);
+    s.Heading = heading;
     Relocate(world, charIndex, s, target);
-    SetStepOffsets(world, s, s.Heading);
+    SetStepOffsets(world, s, heading);
     s.Moving = 1;
 }
 

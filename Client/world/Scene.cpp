@@ -47,8 +47,9 @@ void RedrawItems(World& world, Graphics& graphics, int x, int y)
     if (cell.ObjGrh.GrhIndex > 0 && WasDrawn(graphics, x, y, DrawnObject, column, row))
         DrawGrh(graphics, world.Grh, graphics.BackBuffer, cell.ObjGrh, PixelX(column), PixelY(column, row), true,
                 false);
-    if (cell.CharIndex > 0 && WasDrawn(graphics, x, y, DrawnCharacter, column, row))
-        DrawChar(world, graphics, cell.CharIndex, PixelX(column), PixelY(column, row), false);
+    if (const int standing = world.Grid.Walk(x, y).CharIndex;
+        standing > 0 && WasDrawn(graphics, x, y, DrawnCharacter, column, row))
+        DrawChar(world, graphics, standing, PixelX(column), PixelY(column, row), false);
 }
 
 // A layer-4 graphic wider than its cell covers what stands on the cells to its left and on its right
@@ -144,9 +145,9 @@ void RenderScene(World& world, Graphics& graphics, int centreX, int centreY)
             Record(graphics, x, y, DrawnObject, c, rowShown);
             DrawGrh(graphics, table, bb, cell.ObjGrh, px, py, true, true);
         }
-        if (cell.CharIndex > 0) {
+        if (const int standing = world.Grid.Walk(x, y).CharIndex; standing > 0) {
             Record(graphics, x, y, DrawnCharacter, c, rowShown);
-            DrawChar(world, graphics, cell.CharIndex, px, py, true);
+            DrawChar(world, graphics, standing, px, py, true);
         }
     });
 

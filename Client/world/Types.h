@@ -111,15 +111,23 @@ struct GrhAnim {
 };
 static_assert(sizeof(GrhAnim) == 12);
 
+// What a cell shows. Who stands on it and whether it blocks are kept apart (CellWalk, in the grid).
 struct MapCell {
     std::array<GrhAnim, 5> Layers; // layer n is Layers[n - 1]; use Layer(n)
     GrhAnim ObjGrh;
-    std::int16_t CharIndex = 0; // above 0: the character standing here
-    std::uint8_t Blocked = 0;   // only the value 1 blocks
 
     GrhAnim& Layer(int n) { return Layers[static_cast<std::size_t>(n - 1)]; }
     const GrhAnim& Layer(int n) const { return Layers[static_cast<std::size_t>(n - 1)]; }
 };
+
+// What walking looks at in a cell. A whole map of these is 10 KB where the cells' pictures are 180 KB:
+// every character move reads its target's and writes two cells' entries, so they stay in the fastest
+// cache instead of pulling a picture record each.
+struct CellWalk {
+    std::int16_t CharIndex = 0; // above 0: the character standing here
+    std::uint8_t Blocked = 0;   // only the value 1 blocks
+};
+static_assert(sizeof(CellWalk) == 4);
 
 // Six records of one action, indexed by heading 1..6.
 struct HeadingSet {

@@ -36,19 +36,6 @@ void SetCharAction(World& world, int charIndex, std::uint8_t action)
     world.Chars[charIndex].Action = action;
 }
 
-void TakeCharOffCell(World& world, int charIndex)
-{
-    if (!CharacterTable::Contains(charIndex))
-        return;
-    const WorldPos pos = world.Chars[charIndex].Pos;
-    // A slot that was never placed has no cell to clear.
-    if (!WorldGrid::Contains(pos.X, pos.Y))
-        return;
-    MapCell& cell = world.Grid(pos.X, pos.Y);
-    if (cell.CharIndex == charIndex)
-        cell.CharIndex = 0;
-}
-
 void EraseChar(World& world, int charIndex)
 {
     if (!CharacterTable::Contains(charIndex))
@@ -62,13 +49,14 @@ void ClearMap(World& world)
     for (int y = 1; y <= MapHeight; ++y) {
         for (int x = 1; x <= MapWidth; ++x) {
             MapCell& cell = world.Grid(x, y);
-            cell.Blocked = 0;
+            CellWalk& walk = world.Grid.Walk(x, y);
+            walk.Blocked = 0;
             cell.ObjGrh.GrhIndex = 0;
             cell.ObjGrh.ColourCode = ColourCodeText();
-            if (cell.CharIndex > 0) {
-                EraseChar(world, cell.CharIndex);
+            if (walk.CharIndex > 0) {
+                EraseChar(world, walk.CharIndex);
                 // The character's recorded cell may be another one; this cell is emptied either way.
-                cell.CharIndex = 0;
+                walk.CharIndex = 0;
             }
             for (GrhAnim& layer : cell.Layers) {
                 layer.GrhIndex = 0;

@@ -12,12 +12,17 @@
 
 namespace veyra {
 
+// Every cell's record in two tables of the same layout, row by row: what it shows, and who stands on it and
+// whether it blocks. Each value lives in exactly one of them.
 struct WorldGrid {
-    std::array<MapCell, MapWidth * MapHeight> Cells; // row by row
+    std::array<MapCell, MapWidth * MapHeight> Cells;
+    std::array<CellWalk, MapWidth * MapHeight> Walks;
 
     static constexpr bool Contains(int x, int y) { return x >= 1 && x <= MapWidth && y >= 1 && y <= MapHeight; }
     MapCell& operator()(int x, int y) { return Cells[Index(x, y)]; }
     const MapCell& operator()(int x, int y) const { return Cells[Index(x, y)]; }
+    CellWalk& Walk(int x, int y) { return Walks[Index(x, y)]; }
+    const CellWalk& Walk(int x, int y) const { return Walks[Index(x, y)]; }
 
 private:
     static constexpr std::size_t Index(int x, int y) { return static_cast<std::size_t>((y - 1) * MapWidth + (x - 1)); }
@@ -71,14 +76,26 @@ inline bool IsLegalPos(const World& world, int x, int y)
 {
     if (x < LegalMinX || x > LegalMaxX || y < LegalMinY || y > LegalMaxY)
         return false;
-    const MapCell& cell = world.Grid(x, y);
+    const CellWalk& cell = world.Grid.Walk(x, y);
     return cell.Blocked != 1 && cell.CharIndex <= 0;
 }
 
 void SetCharAction(World& world, int charIndex, std::uint8_t action);
 // Takes the character's mark off the cell its slot records, but only when that cell still holds this index:
-// a cell another character has taken since is left alone. The slot itself is not changed.
-void TakeCharOffCell(World& world, int charIndex);
+// a cell another character has taken since is left alone. The slot itself is not changed. Inline: every
+// move goes through it.
+inline void TakeCharOffCell(World& world, int charIndex)
+{
+    if (!CharacterTable::Contains(charIndex))
+        return;
+    const WorldPos pos = world.Chars[charIndex].Pos;
+    // A slot that was never placed has no cell to clear.
+    if (!WorldGrid::Contains(pos.X, pos.Y))
+        return;
+    CellWalk& cell = world.Grid.Walk(pos.X, pos.Y);
+    if (cell.CharIndex == charIndex)
+        cell.CharIndex = 0;
+}
 // Frees the slot and takes it off the cell it stands on.
 void EraseChar(World& world, int charIndex);
 // Empties every cell: no block, no layer, no object, no character (those standing here are erased).

@@ -183,7 +183,7 @@ Scenery Build()
                 code = ColourCodeText(text);
             }
             InitGrhAnim(slot.Walk[slot.Heading], w.Grh, static_cast<std::int16_t>(walk), code, 0);
-            w.Grid(x, y).CharIndex = static_cast<std::int16_t>(index);
+            w.Grid.Walk(x, y).CharIndex = static_cast<std::int16_t>(index);
             ++made;
         }
     InitGrhAnim(w.MapOverlayEven, w.Grh, static_cast<std::int16_t>(rain), none, 1);
@@ -267,8 +267,8 @@ std::vector<Draw> BuildDrawList(World w, Graphics& g, std::map<std::pair<int, st
                 Add(list, g, t, cell.Layer(5), px, py, true, true, true, recoloured);
                 if (cell.ObjGrh.GrhIndex > 0)
                     Add(list, g, t, cell.ObjGrh, px, py, true, true, true, recoloured);
-                if (cell.CharIndex > 0) {
-                    CharacterSlot& s = w.Chars[cell.CharIndex];
+                if (const int standing = w.Grid.Walk(x, y).CharIndex; standing > 0) {
+                    CharacterSlot& s = w.Chars[standing];
                     Add(list, g, t, s.Walk[s.Heading], px, py, true, true, true, recoloured);
                 }
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,101 @@ TEST(CharacterBits, EveryKernelMarksTheCharactersOfTheTextAndNoOthers)
             EXPECT_EQ(framing_detail::CharacterBitsPortable(view, ','), expected) << '"' << text << '"';
             if (const auto wide = framing_detail::CharacterBitsWide(view, ','))
                 EXPECT_EQ(*wide, expected) << '"' << text << '"';
+        }
+    }
+}
+
+// The text in a heap block of exactly its size, so that the sanitizer pass catches a read past its end.
+struct ExactText {
+    explicit ExactText(const std::string& text) : bytes(new char[text.size()]), view(bytes.get(), text.size())
+    {
+        std::copy(text.begin(), text.end(), bytes.get());
+    }
+    std::unique_ptr<char[]> bytes;
+    std::string_view view;
+};
+
+// Which texts the all-at-once cut takes, and the numbers it gives them.
+TEST(PlainShortFields, TakesOnlyTextsOfExactlyNPlainFields)
+{
+    struct Case {
+        std::string text;
+        bool plain;
+        std::array<std::uint16_t, 4> values;
+    };
+    const std::vector<Case> cases = {
+        {"1234,5,20,30", true, {1234, 5, 20, 30}},
+        {"0,0,0,0", true, {0, 0, 0, 0}},
+        {"0099,1,9999,07", true, {99, 1, 9999, 7}},
+        {"9999,9999,9999,9", true, {9999, 9999, 9999, 9}}, // 16 characters
+        {"9999,9999,9999,99", false, {}},                   // 17
+        {"1,2,3", false, {}},
+        {"1,2,3,4,5", false, {}},
+        {"12345,1,1,1", false, {}},
+        {"1,,3,4", false, {}},
+        {",1,2,3", false, {}},
+        {"1,2,3,", false, {}},
+        {"+1,2,3,4", false, {}},
+        {"-1,2,3,4", false, {}},
+        {"1,2,3,4 ", false, {}},
+        {"1.5,2,3,4", false, {}},
+        {"1,2,3,\xb1", false, {}},
+        {"1~2~3~4", false, {}},
+    };
+    for (const Case& c : cases) {
+        const ExactText text(c.text);
+        std::array<std::uint16_t, 4> values{};
+        EXPECT_EQ(PlainShortFields(text.view, ',', values), c.plain) << '"' << c.text << '"';
+        if (c.plain)
+            EXPECT_EQ(values, c.values) << '"' << c.text << '"';
+    }
+}
+
+// Whichever way the fields are taken, each reader gives what it gives the field MessageFields cuts: over
+// hand-picked texts and many made of digits, separators and the characters that make a number unusual.
+TEST(NumberFields, EveryReaderAgreesWithTheFieldByFieldReading)
+{
+    std::vector<std::string> texts = {"",        "1",          "1,2",      "300,7",      "1234,5,20,30",
+                                      "70000,1", "1,2,3,4,5",  " 1,2",     "1.5,2.5",    "-3,+4,5,6",
+                                      "9,x,1,1", "0001,0255,0256,1", "2,3,4,5,6,7,8,9"};
+    std::uint32_t seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const std::string_view alphabet = "0123456789,,,,-+. \xff";
+    for (int r = 0; r < 4000; ++r) {
+        std::string text;
+        if (r % 2 == 0) {
+            // One to five fields of one to five digits, now and then with one character replaced.
+            const int count = 1 + static_cast<int>(next() % 5);
+            for (int f = 0; f < count; ++f) {
+                if (f > 0)
+                    text.push_back(',');
+                for (std::uint32_t d = 0, digits = 1 + next() % 5; d < digits; ++d)
+                    text.push_back(static_cast<char>('0' + next() % 10));
+            }
+            if (next() % 4 == 0)
+                text[next() % text.size()] = alphabet[next() % alphabet.size()];
+        } else {
+            text.resize(next() % 19);
+            for (char& c : text)
+                c = alphabet[next() % alphabet.size()];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& t : texts) {
+        const ExactText text(t);
+        const MessageFields fields(text.view, ',');
+        const NumberFields<2> two(text.view, ',');
+        const NumberFields<4> four(text.view, ',');
+        for (int n = 1; n <= 4; ++n) {
+            const std::string_view field = fields(n);
+            EXPECT_EQ(four.Leading16(n), LeadingInt16(field)) << n << " of \"" << t << '"';
+            EXPECT_EQ(four.Strict16(n), StrictInt16(field)) << n << " of \"" << t << '"';
+            EXPECT_EQ(four.LeadingByte(n), LeadingByte(field)) << n << " of \"" << t << '"';
+            if (n <= 2) {
+                EXPECT_EQ(two.Leading16(n), LeadingInt16(field)) << n << " of \"" << t << '"';
+                EXPECT_EQ(two.Strict16(n), StrictInt16(field)) << n << " of \"" << t << '"';
+                EXPECT_EQ(two.LeadingByte(n), LeadingByte(field)) << n << " of \"" << t << '"';
+            }
         }
     }
 }

@@ -868,7 +868,7 @@ void StreamChecker::AppendChatLine(const std::string& text, std::uint8_t red, st
 
 bool StreamChecker::Check(const Expectation& e)
 {
-    const auto charAt = [&](int x, int y) { return world_.Grid(x, y).CharIndex; };
+    const auto charAt = [&](int x, int y) { return world_.Grid.Walk(x, y).CharIndex; };
     switch (e.kind) {
     case Kind::Chat:
         return false; // a chat line inside a window is never sent

@@ -52,7 +52,7 @@ TEST_F(Bodies, MakeCharFillsTheSetsAndPlacesTheCharacter)
     EXPECT_EQ(s.Heading, 3);
     EXPECT_EQ(s.Action, 1);
     EXPECT_EQ(s.Pos, (WorldPos{12, 30}));
-    EXPECT_EQ(world->Grid(12, 30).CharIndex, 500);
+    EXPECT_EQ(world->Grid.Walk(12, 30).CharIndex, 500);
     EXPECT_EQ(s.Moving, 1); // untouched
     EXPECT_EQ(s.MoveOffsetX, 30);
     EXPECT_EQ(s.Walk[1].GrhIndex, 20);
@@ -109,7 +109,7 @@ TEST_F(Bodies, OutsideTheTablesNothingIsWritten)
     EXPECT_FALSE(MakeChar(*world, 10, 10, 0, 3, ColourCodeText(), 1, 1));
     EXPECT_FALSE(MakeChar(*world, 10, 10, 10001, 3, ColourCodeText(), 1, 1));
     EXPECT_EQ(world->Chars[5].Active, 0);
-    EXPECT_EQ(world->Grid(10, 10).CharIndex, 0);
+    EXPECT_EQ(world->Grid.Walk(10, 10).CharIndex, 0);
     SetCharBody(*world, -1, 3, ColourCodeText()); // no effect, no crash
 }
 

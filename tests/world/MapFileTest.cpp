@@ -51,7 +51,7 @@ TEST_F(MapFiles, StoreThenLoadGivesTheSameMap)
     for (int y = 1; y <= MapHeight; ++y)
         for (int x = 1; x <= MapWidth; ++x) {
             MapCell& c = w.Grid(x, y);
-            c.Blocked = static_cast<std::uint8_t>((x * y) % 3);
+            w.Grid.Walk(x, y).Blocked = static_cast<std::uint8_t>((x * y) % 3);
             for (int l = 1; l <= 5; ++l)
                 c.Layer(l).GrhIndex = static_cast<std::int16_t>((x + y + l) % 4 == 0 ? 2 : (x * l + y) % 3 - 1);
         }
@@ -68,7 +68,7 @@ TEST_F(MapFiles, StoreThenLoadGivesTheSameMap)
     World& l = *loaded;
     l.Chars[77].Active = 1;
     l.Chars[10000].Active = 1;
-    l.Grid(3, 4).CharIndex = 77;
+    l.Grid.Walk(3, 4).CharIndex = 77;
     l.Grid(3, 4).ObjGrh.GrhIndex = 1;
     l.Grid(3, 4).ObjGrh.ColourCode = "01020304";
     l.Grid(9, 9).Layer(3).GrhIndex = 1;
@@ -84,8 +84,8 @@ TEST_F(MapFiles, StoreThenLoadGivesTheSameMap)
         for (int x = 1; x <= MapWidth; ++x) {
             const MapCell& a = w.Grid(x, y);
             const MapCell& b = l.Grid(x, y);
-            ASSERT_EQ(b.Blocked, a.Blocked);
-            ASSERT_EQ(b.CharIndex, 0);
+            ASSERT_EQ(l.Grid.Walk(x, y).Blocked, w.Grid.Walk(x, y).Blocked);
+            ASSERT_EQ(l.Grid.Walk(x, y).CharIndex, 0);
             ASSERT_EQ(b.ObjGrh.GrhIndex, 0);
             ASSERT_FALSE(b.ObjGrh.ColourCode.Recolours());
             for (int k = 1; k <= 5; ++k) {
@@ -130,7 +130,7 @@ TEST_F(MapFiles, ReceivedCellsSetOnlyWhatTheyName)
     EXPECT_TRUE(r.Stored);
     EXPECT_EQ(r.Progress, "Downloading New Map: 39%");
     const MapCell& c = w.Grid(10, 20);
-    EXPECT_EQ(c.Blocked, 1);
+    EXPECT_EQ(w.Grid.Walk(10, 20).Blocked, 1);
     EXPECT_EQ(c.Layer(1).GrhIndex, 305);
     EXPECT_EQ(c.Layer(2).GrhIndex, 44); // not named: kept
     EXPECT_EQ(c.Layer(4).GrhIndex, 977);
@@ -165,7 +165,7 @@ TEST_F(MapFiles, CellsOutsideTheGridAreDroppedWhole)
     }
     for (int y = 1; y <= MapHeight; ++y)
         for (int x = 1; x <= MapWidth; ++x) {
-            ASSERT_EQ(w.Grid(x, y).Blocked, 0);
+            ASSERT_EQ(w.Grid.Walk(x, y).Blocked, 0);
             ASSERT_EQ(w.Grid(x, y).Layer(1).GrhIndex, 0);
         }
 }

@@ -23,7 +23,7 @@ protected:
         s.Active = 1;
         s.Action = ActionWalk;
         s.Pos = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-        w.Grid(x, y).CharIndex = static_cast<std::int16_t>(index);
+        w.Grid.Walk(x, y).CharIndex = static_cast<std::int16_t>(index);
     }
     void PlaceUser(int x, int y)
     {
@@ -64,8 +64,8 @@ TEST_F(Movement, HoldingPageUpStepsOncePerFiveFrames)
     EXPECT_EQ(w.UserX, 24);
     EXPECT_EQ(w.UserY, 18);
     EXPECT_EQ(w.Chars[1].Pos, (WorldPos{24, 18}));
-    EXPECT_EQ(w.Grid(24, 18).CharIndex, 1);
-    EXPECT_EQ(w.Grid(20, 20).CharIndex, 0);
+    EXPECT_EQ(w.Grid.Walk(24, 18).CharIndex, 1);
+    EXPECT_EQ(w.Grid.Walk(20, 20).CharIndex, 0);
 }
 
 TEST_F(Movement, BlockedOccupiedAndOutOfBandTargetsGiveNoStep)
@@ -84,13 +84,13 @@ TEST_F(Movement, BlockedOccupiedAndOutOfBandTargetsGiveNoStep)
         auto fresh = std::make_unique<World>();
         World& v = *fresh;
         v.Chars[1].Pos = {static_cast<std::int16_t>(c.userX), static_cast<std::int16_t>(c.userY)};
-        v.Grid(c.userX, c.userY).CharIndex = 1;
+        v.Grid.Walk(c.userX, c.userY).CharIndex = 1;
         v.UserCharIndex = 1;
         v.UserX = static_cast<std::int16_t>(c.userX);
         v.UserY = static_cast<std::int16_t>(c.userY);
-        v.Grid(20, 21).Blocked = 1;
+        v.Grid.Walk(20, 21).Blocked = 1;
         v.Chars[2].Pos = {20, 19};
-        v.Grid(20, 19).CharIndex = 2;
+        v.Grid.Walk(20, 19).CharIndex = 2;
         std::int16_t count = 3;
         MoveKeyState keys;
         keys.Held[static_cast<std::size_t>(c.heading - 1)] = true;
@@ -124,7 +124,7 @@ TEST_F(Movement, AHeldPointerWalksTowardTheCellUnderIt)
     w.CurrentMap = 1;
     for (const Case& c : cases) {
         // Back to (20, 20) with the view at rest.
-        w.Grid(w.UserX, w.UserY).CharIndex = 0;
+        w.Grid.Walk(w.UserX, w.UserY).CharIndex = 0;
         PlaceUser(20, 20);
         w.ViewScrolling = 0;
         w.ViewOffsetX = w.ViewOffsetY = 0;
@@ -182,8 +182,8 @@ TEST_F(Movement, AStepSouthMovesUserViewAndCountdown)
     EXPECT_EQ(countdown, 10);
     EXPECT_EQ(w.Chars[1].MoveOffsetY, 50);
     EXPECT_EQ(w.Chars[1].Moving, 1);
-    EXPECT_EQ(w.Grid(20, 21).CharIndex, 1);
-    EXPECT_EQ(w.Grid(20, 20).CharIndex, 0);
+    EXPECT_EQ(w.Grid.Walk(20, 21).CharIndex, 1);
+    EXPECT_EQ(w.Grid.Walk(20, 20).CharIndex, 0);
 }
 
 TEST_F(Movement, StepOffsetsAndViewScrollByHeading)
@@ -200,7 +200,7 @@ TEST_F(Movement, StepOffsetsAndViewScrollByHeading)
         auto fresh = std::make_unique<World>();
         World& v = *fresh;
         v.Chars[1].Pos = {21, 20};
-        v.Grid(21, 20).CharIndex = 1;
+        v.Grid.Walk(21, 20).CharIndex = 1;
         v.UserCharIndex = 1;
         v.UserX = 21;
         v.UserY = 20;
@@ -231,7 +231,7 @@ TEST_F(Movement, ANorthEastSlideTakesFiveFramesOrThreeWhenSlow)
         v.WalkStepX = slow ? 20 : 10;
         v.WalkStepY = slow ? 10 : 5;
         v.Chars[3].Pos = {10, 10};
-        v.Grid(10, 10).CharIndex = 3;
+        v.Grid.Walk(10, 10).CharIndex = 3;
         v.Chars[3].Action = ActionWalk;
         v.Chars[3].Heading = 2;
         MoveCharStep(v, 3, 2);
@@ -259,8 +259,8 @@ TEST_F(Movement, ServerMovesHeadByTheSignsAndIgnoreCellsThatCannotBeEntered)
     EXPECT_EQ(w.Chars[5].MoveOffsetX, 50);
     EXPECT_EQ(w.Chars[5].MoveOffsetY, -25);
     EXPECT_EQ(w.Chars[5].Pos, (WorldPos{12, 10}));
-    EXPECT_EQ(w.Grid(11, 10).CharIndex, 0);
-    EXPECT_EQ(w.Grid(12, 10).CharIndex, 5);
+    EXPECT_EQ(w.Grid.Walk(11, 10).CharIndex, 0);
+    EXPECT_EQ(w.Grid.Walk(12, 10).CharIndex, 5);
     EXPECT_EQ(w.Chars[5].Moving, 1);
 
     Place(6, 10, 12);
@@ -270,13 +270,13 @@ TEST_F(Movement, ServerMovesHeadByTheSignsAndIgnoreCellsThatCannotBeEntered)
     EXPECT_EQ(w.Chars[6].MoveOffsetY, -25);
 
     // Toward a cell where someone stands, a blocked one, or one outside the band: nothing at all.
-    w.Grid(13, 14).Blocked = 1;
+    w.Grid.Walk(13, 14).Blocked = 1;
     for (auto [x, y] : {std::pair{12, 10}, {13, 14}, {5, 10}, {20, 48}, {-1, 0}, {60, 60}}) {
         MoveCharTo(w, 6, x, y);
         EXPECT_EQ(w.Chars[6].Pos, (WorldPos{11, 12})) << x << "," << y;
-        EXPECT_EQ(w.Grid(11, 12).CharIndex, 6);
+        EXPECT_EQ(w.Grid.Walk(11, 12).CharIndex, 6);
     }
-    EXPECT_EQ(w.Grid(12, 10).CharIndex, 5);
+    EXPECT_EQ(w.Grid.Walk(12, 10).CharIndex, 5);
 
     // A far target is reached in one slide.
     MoveCharTo(w, 6, 30, 30);

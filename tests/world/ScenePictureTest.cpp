@@ -104,7 +104,7 @@ TEST(ScenePicture, ASmallWorldDrawnFromItsFilesAndSaved)
     for (auto [x, y] : {std::pair{16, 18}, {23, 19}, {24, 22}, {15, 21}, {22, 17}})
         InitGrhAnim(w.Grid(x, y).Layer(3), w.Grh, 4, ColourCodeText(), 0);
     InitGrhAnim(w.Grid(22, 20).Layer(4), w.Grh, 5, ColourCodeText(), 0);
-    w.Grid(22, 20).Blocked = 1;
+    w.Grid.Walk(22, 20).Blocked = 1;
     InitGrhAnim(w.Grid(19, 21).ObjGrh, w.Grh, 6, ColourCodeText(), 1);
     InitGrhAnim(w.Grid(21, 20).ObjGrh, w.Grh, 6, ColourCodeText(), 1);
     // The user in the middle and five others, each in its own colours.

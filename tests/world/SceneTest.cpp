@@ -191,7 +191,7 @@ TEST_F(Scene, ACharacterMadeAgainElsewhereIsDrawnOnceAndAdvancesOnce)
     ClearBack();
     RenderScene(W(), G(), 20, 20);
     EXPECT_EQ(test::CountColour(G().BackBuffer, FrameColour[1]), 100) << "one 10 x 10 figure";
-    EXPECT_EQ(W().Grid(20, 19).CharIndex, 0);
+    EXPECT_EQ(W().Grid.Walk(20, 19).CharIndex, 0);
     EXPECT_EQ(s.Stand[4].SpeedCounter, 99);
 }
 
@@ -252,7 +252,7 @@ TEST_F(Scene, TheWideRedrawAdvancesACharacterButNotALayer)
         s.Action = ActionStand;
         s.Stand[1] = Anim(8);
         s.Stand[1].Started = 1;
-        left.CharIndex = 12;
+        W().Grid.Walk(19, 20).CharIndex = 12;
         W().Grid(20, 20).Layer(4) = Anim(wide ? 9 : 2);
         RenderScene(W(), G(), 20, 20);
         EXPECT_EQ(s.Stand[1].SpeedCounter, wide ? 98 : 99) << "wide " << wide;

@@ -74,11 +74,11 @@ TEST(HexGeometry, HeadingTowardUsesOnlyTheSigns)
 TEST(HexGeometry, LegalPositionsLieInTheBandOnFreeOpenCells)
 {
     auto world = std::make_unique<World>();
-    world->Grid(20, 20).Blocked = 1;
-    world->Grid(21, 20).Blocked = 2; // only 1 blocks
-    world->Grid(22, 20).CharIndex = 7;
-    world->Grid(23, 20).CharIndex = -1; // not a character
-    world->Grid(5, 20).Blocked = 0;
+    world->Grid.Walk(20, 20).Blocked = 1;
+    world->Grid.Walk(21, 20).Blocked = 2; // only 1 blocks
+    world->Grid.Walk(22, 20).CharIndex = 7;
+    world->Grid.Walk(23, 20).CharIndex = -1; // not a character
+    world->Grid.Walk(5, 20).Blocked = 0;
     const struct {
         int x, y;
         bool legal;
@@ -124,7 +124,7 @@ TEST(WorldModel, SetCharActionEraseCharAndClearMap)
     a.Pos = {10, 12};
     a.Active = 1;
     a.Heading = 4;
-    w.Grid(10, 12).CharIndex = 3;
+    w.Grid.Walk(10, 12).CharIndex = 3;
     SetCharAction(w, 3, 7);
     EXPECT_EQ(a.Action, 7);
 
@@ -132,13 +132,13 @@ TEST(WorldModel, SetCharActionEraseCharAndClearMap)
     CharacterSlot& b = w.Chars[10000];
     b.Pos = {40, 40};
     b.Active = 1;
-    w.Grid(40, 40).CharIndex = 10000;
-    w.Grid(41, 41).CharIndex = 10000;
+    w.Grid.Walk(40, 40).CharIndex = 10000;
+    w.Grid.Walk(41, 41).CharIndex = 10000;
 
     for (int y = 1; y <= MapHeight; ++y)
         for (int x = 1; x <= MapWidth; ++x) {
             MapCell& cell = w.Grid(x, y);
-            cell.Blocked = 1;
+            w.Grid.Walk(x, y).Blocked = 1;
             cell.ObjGrh.GrhIndex = 5;
             cell.ObjGrh.ColourCode = "01020304";
             for (int l = 1; l <= 5; ++l) {
@@ -152,10 +152,10 @@ TEST(WorldModel, SetCharActionEraseCharAndClearMap)
     for (int y = 1; y <= MapHeight; ++y)
         for (int x = 1; x <= MapWidth; ++x) {
             const MapCell& cell = w.Grid(x, y);
-            ASSERT_EQ(cell.Blocked, 0);
+            ASSERT_EQ(w.Grid.Walk(x, y).Blocked, 0);
             ASSERT_EQ(cell.ObjGrh.GrhIndex, 0);
             ASSERT_FALSE(cell.ObjGrh.ColourCode.Recolours());
-            ASSERT_EQ(cell.CharIndex, 0);
+            ASSERT_EQ(w.Grid.Walk(x, y).CharIndex, 0);
             for (int l = 1; l <= 5; ++l) {
                 ASSERT_EQ(cell.Layer(l).GrhIndex, 0);
                 ASSERT_EQ(cell.Layer(l).FrameCounter, 2); // other fields stay
@@ -168,12 +168,12 @@ TEST(WorldModel, SetCharActionEraseCharAndClearMap)
     EXPECT_EQ(w.CurrentMap, 4);
 
     // Erasing a slot that never stood anywhere, or an index outside the table, touches no cell.
-    w.Grid(1, 1).CharIndex = 99;
+    w.Grid.Walk(1, 1).CharIndex = 99;
     EraseChar(w, 42);
     EraseChar(w, 0);
     EraseChar(w, 10001);
     SetCharAction(w, -5, 1);
-    EXPECT_EQ(w.Grid(1, 1).CharIndex, 99);
+    EXPECT_EQ(w.Grid.Walk(1, 1).CharIndex, 99);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST_F(WorldMsgCharacters, MakeCharacterFillsTheSlotAndTheCell)
     EXPECT_EQ(slot.Action, ActionWalk);
     EXPECT_EQ(slot.Walk[3].GrhIndex, 103);
     EXPECT_EQ(slot.Walk[3].ColourCode.Text(), "01020304");
-    EXPECT_EQ(world.Grid(12, 20).CharIndex, 7);
+    EXPECT_EQ(world.Grid.Walk(12, 20).CharIndex, 7);
 }
 
 TEST_F(WorldMsgCharacters, UserCharacterPositionAndPlacement)
@@ -55,13 +55,13 @@ TEST_F(WorldMsgCharacters, UserCharacterPositionAndPlacement)
     EXPECT_EQ(world.UserX, 22);
     EXPECT_EQ(world.UserY, 23);
     EXPECT_EQ(world.Chars[7].Pos, (WorldPos{20, 20}));
-    EXPECT_EQ(world.Grid(20, 20).CharIndex, 7);
+    EXPECT_EQ(world.Grid.Walk(20, 20).CharIndex, 7);
 
     // "SUP" puts the user there at once: the cell the user was recorded on is emptied, no slide starts.
     client.Dispatch("SSP20,20");
     client.Dispatch("SUP21,20");
-    EXPECT_EQ(world.Grid(20, 20).CharIndex, 0);
-    EXPECT_EQ(world.Grid(21, 20).CharIndex, 7);
+    EXPECT_EQ(world.Grid.Walk(20, 20).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(21, 20).CharIndex, 7);
     EXPECT_EQ(world.Chars[7].Pos, (WorldPos{21, 20}));
     EXPECT_EQ(world.UserX, 21);
     EXPECT_EQ(world.UserY, 20);
@@ -77,7 +77,7 @@ TEST_F(WorldMsgCharacters, PlacementBeforeTheUserIsKnownTouchesNoSlot)
     client.Dispatch("SUP10,10");
     EXPECT_EQ(world.UserX, 10);
     EXPECT_EQ(world.UserY, 10);
-    EXPECT_EQ(world.Grid(10, 10).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(10, 10).CharIndex, 0);
 }
 
 TEST_F(WorldMsgCharacters, ChangeBodyActionAndErase)
@@ -95,7 +95,7 @@ TEST_F(WorldMsgCharacters, ChangeBodyActionAndErase)
 
     client.Dispatch("ERC7");
     EXPECT_EQ(slot.Active, 0);
-    EXPECT_EQ(world.Grid(12, 20).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(12, 20).CharIndex, 0);
 }
 
 // The cells that hold the index: a character stands on exactly one cell, or on none once erased.
@@ -104,7 +104,7 @@ std::vector<WorldPos> CellsOf(const World& world, int index)
     std::vector<WorldPos> cells;
     for (int y = 1; y <= MapHeight; ++y)
         for (int x = 1; x <= MapWidth; ++x)
-            if (world.Grid(x, y).CharIndex == index)
+            if (world.Grid.Walk(x, y).CharIndex == index)
                 cells.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
     return cells;
 }

@@ -118,7 +118,7 @@ TEST_F(WorldMsgMapTransfer, FullDownloadIsAnsweredStoredAndLoaded)
     EXPECT_EQ(world.MapVersion, 7);
     EXPECT_EQ(world.MapOverlayEven.GrhIndex, 11);
     EXPECT_EQ(world.Grid(20, 20).Layer(4).GrhIndex, 977);
-    EXPECT_EQ(world.Grid(7, 7).Blocked, (7 + 14) % 3);
+    EXPECT_EQ(world.Grid.Walk(7, 7).Blocked, (7 + 14) % 3);
     EXPECT_FALSE(client.ui.downloadLabelVisible);
     ASSERT_FALSE(client.ui.downloadLabelTexts.empty());
     EXPECT_EQ(client.ui.downloadLabelTexts.back(), "Downloading New Map: 100%");
@@ -327,7 +327,7 @@ TEST_F(WorldMsgMapTransfer, CellsOutsideTheGridAreDroppedButAnswered)
     // A layer number outside 1..5 skips only that field.
     loop.server.Send("CMT5,5,1,6123,2100,0999");
     ASSERT_TRUE(loop.WaitForSent(bad.size() + 1));
-    EXPECT_EQ(world.Grid(5, 5).Blocked, 1);
+    EXPECT_EQ(world.Grid.Walk(5, 5).Blocked, 1);
     EXPECT_EQ(world.Grid(5, 5).Layer(2).GrhIndex, 100);
 }
 
@@ -336,7 +336,7 @@ TEST_F(WorldMsgMapTransfer, ProgressFollowsTheRowDuringAMapChange)
     loop.server.Send("CMT10,20,1,1305,4977"); // no map change: stored, no caption
     ASSERT_TRUE(loop.WaitForSent(1));
     EXPECT_TRUE(client.ui.downloadLabelTexts.empty());
-    EXPECT_EQ(world.Grid(10, 20).Blocked, 1);
+    EXPECT_EQ(world.Grid.Walk(10, 20).Blocked, 1);
     EXPECT_EQ(world.Grid(10, 20).Layer(1).GrhIndex, 305);
     EXPECT_EQ(world.Grid(10, 20).Layer(4).GrhIndex, 977);
 
@@ -361,10 +361,10 @@ TEST_F(WorldMsgMapTransfer, CharacterMessagesDuringAMapChangeAreDropped)
     loop.server.Send("SUC7");
     ASSERT_TRUE(loop.SendAndWait({"SMNField"}, [&] { return !client.ui.mapNames.empty(); }));
     EXPECT_EQ(world.Chars[7].Active, 0);
-    EXPECT_EQ(world.Grid(20, 20).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(20, 20).CharIndex, 0);
 
     ASSERT_TRUE(loop.SendAndWait({"DSM", "MAC20,20,7,1,,4"}, [&] { return world.Chars[7].Active == 1; }));
-    EXPECT_EQ(world.Grid(20, 20).CharIndex, 7);
+    EXPECT_EQ(world.Grid.Walk(20, 20).CharIndex, 7);
 }
 
 TEST_F(WorldMsgMapTransfer, PlacingDoesNotWalkButMovingDoes)
@@ -375,15 +375,15 @@ TEST_F(WorldMsgMapTransfer, PlacingDoesNotWalkButMovingDoes)
                                  [&] { return world.UserCharIndex == 7; }));
     // The walk below crosses open ground.
     for (const int x : {20, 21, 22})
-        world.Grid(x, 20).Blocked = 0;
+        world.Grid.Walk(x, 20).Blocked = 0;
 
     ASSERT_TRUE(loop.SendAndWait({"SUP21,20"}, [&] { return world.UserX == 21; }));
     const CharacterSlot& user = world.Chars[7];
     EXPECT_EQ(user.Moving, 0);
     EXPECT_EQ(user.MoveOffsetX, 0);
     EXPECT_EQ(user.MoveOffsetY, 0);
-    EXPECT_EQ(world.Grid(20, 20).CharIndex, 0);
-    EXPECT_EQ(world.Grid(21, 20).CharIndex, 7);
+    EXPECT_EQ(world.Grid.Walk(20, 20).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(21, 20).CharIndex, 7);
 
     // "MOC" for the user's own index slides it: from (21, 20) to (22, 20) only the signs count, north-east.
     ASSERT_TRUE(loop.SendAndWait({"MOC7,3,22,20"}, [&] { return world.Chars[7].Pos.X == 22; }));
@@ -391,17 +391,17 @@ TEST_F(WorldMsgMapTransfer, PlacingDoesNotWalkButMovingDoes)
     EXPECT_EQ(user.Heading, HeadingNorthEast);
     EXPECT_EQ(user.MoveOffsetX, 50);
     EXPECT_EQ(user.MoveOffsetY, -25);
-    EXPECT_EQ(world.Grid(21, 20).CharIndex, 0);
-    EXPECT_EQ(world.Grid(22, 20).CharIndex, 7);
+    EXPECT_EQ(world.Grid.Walk(21, 20).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(22, 20).CharIndex, 7);
 
     // A move onto an occupied cell leaves the character where it is, with the heading the server sent.
     ASSERT_TRUE(loop.SendAndWait({"MAC23,20,8,1,,4", "MOC7,5,23,20"}, [&] { return user.Heading == 5; }));
     EXPECT_EQ(user.Pos, (WorldPos{22, 20}));
-    EXPECT_EQ(world.Grid(23, 20).CharIndex, 8);
+    EXPECT_EQ(world.Grid.Walk(23, 20).CharIndex, 8);
 
     // A move for a slot that was never made has nobody to move.
     ASSERT_TRUE(loop.SendAndWait({"MOC9,1,30,30", "SMNx"}, [&] { return !client.ui.mapNames.empty(); }));
-    EXPECT_EQ(world.Grid(30, 30).CharIndex, 0);
+    EXPECT_EQ(world.Grid.Walk(30, 30).CharIndex, 0);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST(WorldMsgMoveKeys, TwoHeldKeysStepTwiceInOnePoll)
 
 TEST_F(WorldMsgMoveLoop, RefusedStepsSendNothing)
 {
-    world.Grid(20, 19).Blocked = 1;                     // north
+    world.Grid.Walk(20, 19).Blocked = 1;                     // north
     MakeChar(world, 21, 20, 8, 1, ColourCodeText(), 1, 4); // north-east of an even column
     SetMoveKeyHeld(client->moveKeys, Home, true);
     SetMoveKeyHeld(client->moveKeys, PageUp, true);
