@@ -1,6 +1,7 @@
 // The client's TLS against an OpenSSL server in memory: what the verification finds for each kind of
 // certificate, that nothing of the game's passes before the server is accepted, and that a damaged
 // record ends the session.
+#include "TestCertificates.h"
 #include "TlsServerContext.h"
 #include "net/TlsSession.h"
 
@@ -19,15 +20,6 @@ namespace veyra {
 namespace {
 
 using devserver::CertificateAndKey;
-using devserver::CertificateRequest;
-
-CertificateAndKey Make(const CertificateRequest& request)
-{
-    std::string error;
-    auto made = devserver::MakeCertificate(request, error);
-    EXPECT_TRUE(made) << error;
-    return made.value_or(CertificateAndKey{});
-}
 
 std::string Der(const std::string& pem)
 {
@@ -41,36 +33,7 @@ std::string Der(const std::string& pem)
     return der;
 }
 
-struct Certificates {
-    CertificateAndKey selfSigned, authority, forLocalhost, forOtherHost, expired;
-    Certificates()
-    {
-        selfSigned = Make({});
-        CertificateRequest ca;
-        ca.commonName = "Veyra Test Authority";
-        ca.dnsNames.clear();
-        ca.ipAddresses.clear();
-        ca.authority = true;
-        authority = Make(ca);
-        CertificateRequest leaf;
-        leaf.issuer = &authority;
-        forLocalhost = Make(leaf);
-        leaf.dnsNames = {"other.example"};
-        leaf.ipAddresses.clear();
-        forOtherHost = Make(leaf);
-        leaf = CertificateRequest{};
-        leaf.issuer = &authority;
-        leaf.validFrom = -2 * 24 * 3600;
-        leaf.validUntil = -24 * 3600;
-        expired = Make(leaf);
-    }
-};
-
-const Certificates& Made()
-{
-    static const Certificates certificates;
-    return certificates;
-}
+using test::Made;
 
 // The server's end, over two memory buffers the test carries bytes through.
 class MemoryServer {

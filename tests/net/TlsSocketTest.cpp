@@ -1,6 +1,7 @@
 // The socket over TLS against a server of the test's own (OpenSSL on a loopback thread), for what a
 // proxy in front of a plain server cannot do: send a damaged record in the middle of a session.
 #include "QtPump.h"
+#include "TestCertificates.h"
 #include "TlsServerContext.h"
 #include "net/QtSocket.h"
 #include "net/ServerTrust.h"
@@ -107,13 +108,10 @@ private:
 
 TEST(TlsSocket, ADamagedRecordEndsTheConnectionWithItsReasonAfterWhatCameBefore)
 {
-    std::string error;
-    const auto pair = devserver::MakeCertificate({}, error);
-    ASSERT_TRUE(pair) << error;
-    DamagingServer server(*pair);
+    DamagingServer server(test::Made().selfSigned);
     Recorder recorder;
     Pinned trust;
-    trust.pin = devserver::CertificateFingerprint(pair->certificate).value_or("");
+    trust.pin = test::Made().selfSignedFingerprint;
     QtSocket socket(recorder, &trust);
     socket.Connect("127.0.0.1", server.Port());
     ASSERT_TRUE(test::PumpUntil([&] { return !recorder.events.empty(); }));

@@ -15,6 +15,7 @@
 #include "TestServer.h"
 #include "UiTestSupport.h"
 #include "LoginState.h"
+#include "TestCertificates.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,49 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using devserver::CertificateAndKey;
-using devserver::CertificateRequest;
 
-// The certificates every test here uses, made once.
-struct Certificates {
-    CertificateAndKey selfSigned, authority, forLocalhost, forOtherHost, expired;
-    std::string selfSignedFingerprint;
-
-    Certificates()
-    {
-        std::string error;
-        const auto make = [&error](const CertificateRequest& request) {
-            auto made = devserver::MakeCertificate(request, error);
-            EXPECT_TRUE(made) << error;
-            return made.value_or(CertificateAndKey{});
-        };
-        selfSigned = make({});
-        selfSignedFingerprint = devserver::CertificateFingerprint(selfSigned.certificate).value_or("");
-        CertificateRequest ca;
-        ca.commonName = "Veyra Test Authority";
-        ca.dnsNames.clear();
-        ca.ipAddresses.clear();
-        ca.authority = true;
-        authority = make(ca);
-        CertificateRequest leaf;
-        leaf.issuer = &authority;
-        forLocalhost = make(leaf);
-        leaf.commonName = "other.example";
-        leaf.dnsNames = {"other.example"};
-        leaf.ipAddresses.clear();
-        forOtherHost = make(leaf);
-        leaf = CertificateRequest{};
-        leaf.issuer = &authority;
-        leaf.validFrom = -2 * 24 * 3600;
-        leaf.validUntil = -24 * 3600;
-        expired = make(leaf);
-    }
-};
-
-const Certificates& Made()
-{
-    static const Certificates certificates;
-    return certificates;
-}
+using test::Made;
 
 // socat terminating TLS with one certificate in front of the test server; stopped by its process id.
 class TlsFront {
