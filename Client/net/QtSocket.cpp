@@ -132,11 +132,6 @@ QtSocket::QtSocket(SocketListener& listener, ServerTrust* trust)
 {
     handshakeTimer_->setSingleShot(true);
     QObject::connect(handshakeTimer_.get(), &QTimer::timeout, [this] { Refuse(HandshakeTimeoutMessage); });
-    // Qt would otherwise take everything the system has received into its own buffer at once: a server
-    // that sends faster than the handlers keep up would grow the client's memory without bound, and
-    // every arrival would be cut into messages all at once. The rest waits in the system's buffer,
-    // which makes the server wait in turn.
-    socket_->setReadBufferSize(ReadChunkBytes);
     QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
         if (secure_) {
             StartHandshake();
@@ -145,12 +140,9 @@ QtSocket::QtSocket(SocketListener& listener, ServerTrust* trust)
         connected_ = true;
         listener_.OnSocketConnected();
     });
-    QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { ReadAll(); });
+    // Emitted for announcements during a nested event loop as well, which readyRead leaves out.
+    QObject::connect(socket_.get(), &QTcpSocket::channelReadyRead, [this] { ReadArrivals(); });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
-        if (!connected_)
-            return;
-        // Bytes that came in with the close are still handled, in order, before the close itself.
-        ReadAll();
         if (!connected_)
             return;
         connected_ = false;
@@ -200,8 +192,11 @@ void QtSocket::Connect(const std::string& host, int port)
         }
         pin_ = *pin;
     }
+    // Unbuffered: Qt leaves what arrives in the system until ReadArrivals takes it. Buffered, it would ask
+    // the system how much has come and copy that into a buffer of its own before we copy it out again:
+    // a system call and a copy more for every arrival.
     socket_->connectToHost(QString::fromLatin1(host.data(), static_cast<qsizetype>(host.size())),
-                           static_cast<quint16>(port));
+                           static_cast<quint16>(port), QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void QtSocket::StartHandshake()
@@ -382,31 +377,61 @@ std::string QtSocket::Encryption() const
     return tls_->Protocol();
 }
 
-void QtSocket::ReadAll()
+void QtSocket::ReadArrivals()
 {
-    // Qt does not signal readyRead again for bytes that arrived while a handler of ours was still running
-    // (a modal message box, for one), so keep reading until nothing is left. One buffer serves every
-    // read; should this be entered again while a handler runs (Qt holds its read notification back
-    // meanwhile, but a close may still come), the inner read takes a buffer of its own, as the outer
-    // arrival is handled in place.
-    while (socket_->bytesAvailable() > 0) {
-        std::unique_ptr<char[]> buffer = TakeReadBuffer();
-        const qint64 count = socket_->read(buffer.get(), ReadChunkBytes);
-        if (count > 0 && secure_)
-            ReceiveTls(buffer.get(), static_cast<std::size_t>(count));
-        else if (count > 0)
-            listener_.OnSocketData(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
-        spareReadBuffer_ = std::move(buffer);
-        if (count <= 0)
-            break;
+    // Qt announces an arrival once and then holds its read notification back until a read. An
+    // announcement that comes while a handler of ours runs a nested event loop (a modal message box) is
+    // noted here and read once the handler has returned, in order after what it is handling. One read of
+    // at most one buffer per announcement: whatever else has come wakes the event loop again, so a server
+    // that sends without pause cannot keep the window from being drawn, and the rest waits in the
+    // system's buffer, which makes the server wait in turn.
+    if (reading_) {
+        notifiedWhileReading_ = true;
+        return;
     }
+    if (!readBuffer_)
+        readBuffer_ = std::make_unique_for_overwrite<char[]>(ReadChunkBytes);
+    reading_ = true;
+    do {
+        notifiedWhileReading_ = false;
+        const qint64 count = socket_->read(readBuffer_.get(), ReadChunkBytes);
+        if (count < 0) {
+            reading_ = false;
+            EndConnection();
+            return;
+        }
+        if (count > 0 && secure_)
+            ReceiveTls(readBuffer_.get(), static_cast<std::size_t>(count));
+        else if (count > 0)
+            listener_.OnSocketData(std::string_view(readBuffer_.get(), static_cast<std::size_t>(count)));
+        // A handler that connected again, or an attempt refused meanwhile, is done with these.
+    } while (notifiedWhileReading_ && !refused_ && socket_->state() == QAbstractSocket::ConnectedState);
+    reading_ = false;
 }
 
-std::unique_ptr<char[]> QtSocket::TakeReadBuffer()
+void QtSocket::EndConnection()
 {
-    if (spareReadBuffer_)
-        return std::move(spareReadBuffer_);
-    return std::make_unique_for_overwrite<char[]>(ReadChunkBytes);
+    // Unbuffered, Qt lets the connection go without its signals when a read finds it closed or broken;
+    // the notifications its own path would give are given here, the peer closing an established
+    // connection being no error.
+    const QAbstractSocket::SocketError error = socket_->error();
+    const std::string description = socket_->errorString().toStdString();
+    socket_->abort();
+    if (refused_)
+        return;
+    if (!connected_) {
+        // Closed during the TLS handshake.
+        handshakeTimer_->stop();
+        listener_.OnSocketError(KindOf(error), description);
+        return;
+    }
+    if (error != QAbstractSocket::RemoteHostClosedError)
+        listener_.OnSocketError(KindOf(error), description);
+    // The error's handler may have connected again.
+    if (!connected_)
+        return;
+    connected_ = false;
+    listener_.OnSocketClosed();
 }
 
 } // namespace veyra

@@ -33,7 +33,9 @@ public:
     void SetHandshakeTimeout(int milliseconds) { handshakeTimeoutMs_ = milliseconds; }
 
 private:
-    void ReadAll();
+    void ReadArrivals();
+    // A read found the connection closed by the peer or broken.
+    void EndConnection();
     // Bytes as they go on the wire, encrypted or not, in order.
     void SendRaw(std::string_view bytes);
     void StartHandshake();
@@ -43,8 +45,6 @@ private:
     void JudgeServer(TlsSession& session);
     void AcceptServer();
     void SendTlsOutgoing(TlsSession& session);
-    // The buffer kept from the last read, or a new one while that is still being handled.
-    std::unique_ptr<char[]> TakeReadBuffer();
     // Ends the attempt with the message, after Qt's own handler has returned.
     void Refuse(const std::string& message);
     void AskThePlayer(const std::string& fingerprint);
@@ -64,7 +64,9 @@ private:
     std::string host_;
     int port_ = 0;
     std::string pin_; // normalised; empty when none is pinned
-    std::unique_ptr<char[]> spareReadBuffer_;
+    std::unique_ptr<char[]> readBuffer_;
+    bool reading_ = false;              // ReadArrivals is handing an arrival to the listener
+    bool notifiedWhileReading_ = false; // and Qt announced more meanwhile
 };
 
 } // namespace veyra
