@@ -249,37 +249,37 @@ __attribute__((target("avx2"))) inline void CopyRunAvx2(std::uint32_t* d, const 
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + n - 8)));
 }
 
-// One rectangle's runs being copied: the destination's next row, the codes of that row and the packed
-// pixels of the runs still to copy; rows is how many rows to copy. The cursors are moved on.
-struct RunJob {
-    std::uint32_t* out;
-    std::size_t outStride;
-    const std::uint32_t* pixels;
-    const std::uint16_t* code;
-    int rows;
-};
-
+// Copies a rectangle's runs to the destination whose first row is out. One flat loop over the runs: a
+// loop per row around a loop per run cost more than the copies when most rows hold one run.
 template <void (*Copy)(std::uint32_t*, const std::uint32_t*, unsigned)>
-inline void CopyRuns(RunJob& job)
+inline void CopyRuns(std::uint32_t* out, std::size_t outStride, const std::uint32_t* pixels, const OpaqueRun* run,
+                     const OpaqueRun* end)
 {
-    const std::uint32_t* pixels = job.pixels;
-    const std::uint16_t* code = job.code;
-    std::uint32_t* out = job.out;
-    for (int y = 0; y < job.rows; ++y, out += job.outStride)
-        for (unsigned n = *code++; n > 0; --n, code += 2) {
-            Copy(out + code[0], pixels, code[1]);
-            pixels += code[1];
-        }
-    job.pixels = pixels;
-    job.code = code;
-    job.out = out;
+    for (; run != end; ++run) {
+        Copy(out + run->Row * outStride + run->Column, pixels, run->Length);
+        pixels += run->Length;
+    }
 }
 
 // Each kernel's loop is flattened, so that the per-run copy is inlined in its own instruction set.
-using RunsFn = void (*)(RunJob& job);
-__attribute__((flatten)) void RunsScalar(RunJob& job) { CopyRuns<CopyRunScalar>(job); }
-__attribute__((flatten)) void RunsSse2(RunJob& job) { CopyRuns<CopyRunSse2>(job); }
-__attribute__((target("avx2"), flatten)) void RunsAvx2(RunJob& job) { CopyRuns<CopyRunAvx2>(job); }
+using RunsFn = void (*)(std::uint32_t* out, std::size_t outStride, const std::uint32_t* pixels, const OpaqueRun* run,
+                        const OpaqueRun* end);
+__attribute__((flatten)) void RunsScalar(std::uint32_t* out, std::size_t outStride, const std::uint32_t* pixels,
+                                         const OpaqueRun* run, const OpaqueRun* end)
+{
+    CopyRuns<CopyRunScalar>(out, outStride, pixels, run, end);
+}
+__attribute__((flatten)) void RunsSse2(std::uint32_t* out, std::size_t outStride, const std::uint32_t* pixels,
+                                       const OpaqueRun* run, const OpaqueRun* end)
+{
+    CopyRuns<CopyRunSse2>(out, outStride, pixels, run, end);
+}
+__attribute__((target("avx2"), flatten)) void RunsAvx2(std::uint32_t* out, std::size_t outStride,
+                                                       const std::uint32_t* pixels, const OpaqueRun* run,
+                                                       const OpaqueRun* end)
+{
+    CopyRuns<CopyRunAvx2>(out, outStride, pixels, run, end);
+}
 
 // Opaque rectangles: the rows of a graphic are short (tiles are 50 pixels wide), and a library call for
 // each row cost more than copying it inline. The rows of one surface copied onto itself may overlap, and
@@ -343,18 +343,15 @@ RunsFn RunsFor(KeyedKernel kernel)
     }
 }
 
-// Runs are counted in 16 bits: wider rectangles are copied by the keyed row kernel instead.
-constexpr int MaxRunWidth = 65535;
+// Runs are placed in 16 bits: wider or taller rectangles are copied by the keyed row kernel instead.
+constexpr int MaxRunSide = 65535;
 
 void BuildRuns(OpaqueRuns& runs, const Surface& src, int sx, int sy, int w, int h)
 {
-    runs.Codes.clear();
+    runs.Runs.clear();
     runs.Pixels.clear();
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* row = src.Row(sy + y) + sx;
-        const std::size_t countAt = runs.Codes.size();
-        runs.Codes.push_back(0);
-        std::uint16_t count = 0;
         int x = 0;
         while (x < w) {
             while (x < w && row[x] == 0)
@@ -364,12 +361,10 @@ void BuildRuns(OpaqueRuns& runs, const Surface& src, int sx, int sy, int w, int 
             const int start = x;
             while (x < w && row[x] != 0)
                 ++x;
-            runs.Codes.push_back(static_cast<std::uint16_t>(start));
-            runs.Codes.push_back(static_cast<std::uint16_t>(x - start));
+            runs.Runs.push_back({static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(start),
+                                 static_cast<std::uint16_t>(x - start)});
             runs.Pixels.insert(runs.Pixels.end(), row + start, row + x);
-            ++count;
         }
-        runs.Codes[countAt] = count;
     }
     runs.Origin = src.Row(sy) + sx;
     runs.Width = w;
@@ -384,12 +379,12 @@ bool KeyedRunsWith(RunsFn copy, KeyedRowFn fallback, Surface& dst, int dx, int d
         return false;
     if (w == 0 || h == 0)
         return true;
-    if (w > MaxRunWidth)
+    if (w > MaxRunSide || h > MaxRunSide)
         return KeyedWith(fallback, dst, dx, dy, src, sx, sy, w, h);
     if (runs.Origin != src.Row(sy) + sx || runs.Width != w || runs.Height != h || runs.Stride != src.Width)
         BuildRuns(runs, src, sx, sy, w, h);
-    RunJob job{dst.Row(dy) + dx, static_cast<std::size_t>(dst.Width), runs.Pixels.data(), runs.Codes.data(), h};
-    copy(job);
+    copy(dst.Row(dy) + dx, static_cast<std::size_t>(dst.Width), runs.Pixels.data(), runs.Runs.data(),
+         runs.Runs.data() + runs.Runs.size());
     return true;
 }
 
@@ -397,7 +392,7 @@ bool KeyedRunsWith(RunsFn copy, KeyedRowFn fallback, Surface& dst, int dx, int d
 
 void OpaqueRuns::Clear()
 {
-    Codes.clear();
+    Runs.clear();
     Pixels.clear();
     Origin = nullptr;
     Width = Height = Stride = 0;

@@ -91,9 +91,15 @@ bool BlitKeyed(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy,
 // rather than spread over a large sheet. Runs describe the pixels the rectangle held when they were built;
 // BlitKeyedRuns builds them again when asked for another rectangle or surface memory, but not when pixels
 // were rewritten in place: whoever rewrites a source surface clears its runs.
+// One run of opaque pixels: its row and first column within the rectangle, and its length.
+struct OpaqueRun {
+    std::uint16_t Row;
+    std::uint16_t Column;
+    std::uint16_t Length;
+};
+
 struct OpaqueRuns {
-    // For each row: its number of runs, then each run's first column (within the rectangle) and length.
-    std::vector<std::uint16_t> Codes;
+    std::vector<OpaqueRun> Runs;           // row by row, left to right
     std::vector<std::uint32_t> Pixels;     // the runs' pixels
     const std::uint32_t* Origin = nullptr; // the rectangle's first pixel; nullptr: nothing built
     int Width = 0;

@@ -144,6 +144,17 @@ TEST(Blitters, KeyedCopiesThroughRunsMatchThePlainKeyedCopy)
         EXPECT_FALSE(BlitKeyedRunsWith(kernel, dst, 0, -1, src, 0, 0, 2, 2, runs));
         EXPECT_EQ(CountColour(dst, 7), 100);
     }
+    // Runs place their row in 16 bits: a taller rectangle still lands every row where it belongs.
+    Surface tall;
+    tall.Allocate(2, 65536 + 3);
+    for (int y = 0; y < tall.Height; ++y)
+        tall.Row(y)[y % 2] = 0x00010000u + static_cast<std::uint32_t>(y);
+    Surface dst = SolidSurface(2, tall.Height, 7);
+    Surface expected = dst;
+    OpaqueRuns runs;
+    ASSERT_TRUE(BlitKeyed(expected, 0, 0, tall, 0, 0, 2, tall.Height));
+    ASSERT_TRUE(BlitKeyedRuns(dst, 0, 0, tall, 0, 0, 2, tall.Height, runs));
+    EXPECT_EQ(dst.Pixels, expected.Pixels);
 }
 
 TEST(Blitters, RectanglesOutsideEitherSurfaceAreRefusedWhole)
