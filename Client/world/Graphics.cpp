@@ -160,6 +160,8 @@ void DrawToSurface(Graphics& graphics, const GrhTable& table, Surface& dst, GrhA
     // Drawn whole or not at all: nothing is clipped.
     if (!RectInside(x, y, e->PixelWidth, e->PixelHeight, dst.Width, dst.Height))
         return;
+    if (&dst == &graphics.BackBuffer && !graphics.Shown.Meets(x, y, e->PixelWidth, e->PixelHeight))
+        return;
     FrameSource src;
     if (!ChooseSource(graphics, table, frame, *e, anim.ColourCode, src))
         return;

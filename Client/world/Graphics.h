@@ -5,6 +5,7 @@
 #include "world/Types.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,20 @@ inline constexpr int RecolourCacheSize = 100;
 inline constexpr int RecolourSurfaceSide = 200;
 inline constexpr int RecolourShades = 15;
 inline constexpr int RecolourRamps = 11;
+
+// The pixels x in [Left, Right), y in [Top, Bottom).
+struct PixelRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    static constexpr PixelRect Everything() { return {INT_MIN, INT_MIN, INT_MAX, INT_MAX}; }
+    // Whether the w x h rectangle at (x, y) shares a pixel with it.
+    constexpr bool Meets(int x, int y, int w, int h) const
+    {
+        return x < Right && y < Bottom && static_cast<long long>(x) + w > Left && static_cast<long long>(y) + h > Top;
+    }
+};
 
 struct RecolourCacheEntry {
     std::int16_t GrhIndex = 0; // 0: empty key
@@ -50,6 +65,9 @@ struct Graphics {
     // FrameRuns[g]: the opaque runs of still Grh g's rectangle, made at its first keyed draw. Cleared when
     // the sheets are loaded again.
     std::vector<OpaqueRuns> FrameRuns;
+    // While a scene is drawn: the part of the back buffer the view can show. A draw onto the back buffer
+    // that lies wholly outside it still steps its animation but copies no pixels.
+    PixelRect Shown = PixelRect::Everything();
     bool Started = false;
 };
 

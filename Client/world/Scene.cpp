@@ -103,6 +103,12 @@ void RenderScene(World& world, Graphics& graphics, int centreX, int centreY)
     for (const int at : graphics.DrawnCells)
         graphics.Drawn[static_cast<std::size_t>(at)] = DrawnCell{};
     graphics.DrawnCells.clear();
+    // The view shows the window at rest moved back by the scroll lag, which PresentView shrinks before it
+    // copies: anything outside the window stretched over the whole lag cannot be seen this frame.
+    const int lagX = world.ViewOffsetX;
+    const int lagY = world.ViewOffsetY;
+    graphics.Shown = {ViewLeft - std::max(lagX, 0), ViewTop - std::max(lagY, 0),
+                      ViewLeft - std::min(lagX, 0) + ViewWidth, ViewTop - std::min(lagY, 0) + ViewHeight};
     const GrhTable& table = world.Grh;
     const bool centreEven = (centreX & 1) == 0;
 
@@ -160,6 +166,7 @@ void RenderScene(World& world, Graphics& graphics, int centreX, int centreY)
                 DrawGrh(graphics, table, bb, overlay, PixelX(c), PixelY(c, r), false, true);
         }
     }
+    graphics.Shown = PixelRect::Everything();
 }
 
 void DrawChar(World& world, Graphics& graphics, int charIndex, int x, int y, bool animate)

@@ -1,5 +1,6 @@
 // One frame of a fully populated view: every cell of the 19 x 16 window with layers 1 to 5, objects on a
-// third of the cells, 40 characters of which 10 recoloured with distinct codes, an animated overlay.
+// third of the cells, 40 characters of which 10 recoloured with distinct codes, an animated overlay; the
+// graphics that reach the part of the back buffer the view shows are copied.
 // Prints `render: ours X us/frame, sdl2 Y us/frame, memcpy Z us/frame` and the two ratios. The reference
 // draw list is built from the same world with the engine's own frame and centring rules, and checked to
 // paint exactly the same pixels before anything is timed. SDL2 runs twice: colour-keyed blits from the
@@ -221,6 +222,9 @@ void Add(std::vector<Draw>& list, Graphics& g, const GrhTable& table, GrhAnim& a
             y = y - static_cast<int>(std::floor(e->TileHeight * 50.0f)) + 50;
     }
     if (!RectInside(x, y, e->PixelWidth, e->PixelHeight, BackBufferWidth, BackBufferHeight))
+        return;
+    // Only what reaches the view's window (at rest: no one here is walking) is copied.
+    if (x >= 200 + ViewWidth || y >= 200 + ViewHeight || x + e->PixelWidth <= 200 || y + e->PixelHeight <= 200)
         return;
     if (a.ColourCode.Recolours()) {
         auto key = std::make_pair(f, a.ColourCode.Text());

@@ -237,7 +237,46 @@ TEST_F(Scene, TheOverlayAdvancesOncePerTileItIsDrawnOn)
     // 7 even and 7 odd view columns by 10 rows: 70 steps each, from a counter of 100.
     EXPECT_EQ(W().MapOverlayEven.SpeedCounter, 30);
     EXPECT_EQ(W().MapOverlayOdd.SpeedCounter, 30);
-    EXPECT_EQ(G().BackBuffer.At(PixelX(4) + 0, PixelY(4, 3) + 0), FrameColour[1]); // not centred
+    EXPECT_EQ(G().BackBuffer.At(PixelX(4) + 0, PixelY(4, 5) + 0), FrameColour[1]); // not centred
+}
+
+// Only draws that reach the part of the back buffer the view can show copy pixels: the window at (200,
+// 200), stretched over the scroll lag; a draw that reaches it is copied whole. Around an even centre the
+// even view columns' boxes start on multiples of 50, the odd ones 25 higher.
+TEST_F(Scene, OnlyWhatTheViewCanShowIsPaintedAndAGraphicThatReachesItIsPaintedWhole)
+{
+    for (int y = 1; y <= MapHeight; ++y)
+        for (int x = 1; x <= MapWidth; ++x)
+            W().Grid(x, y).Layer(1) = Anim(2);
+    struct Probe {
+        int x, y;
+        bool atRest, lagLeft, lagRight, lagUp;
+    };
+    const Probe probes[] = {
+        {175, 300, false, true, false, false},  // view column 3, left of the window
+        {225, 300, true, true, true, true},     // inside
+        {775, 300, false, false, true, false},  // view column 15, right of the window
+        {210, 180, false, false, false, true},  // an even column's box above the window
+        {260, 180, true, true, true, true},     // an odd column's box across the window's top edge
+        {210, 560, false, false, false, false}, // an even column's box below the window
+        {260, 560, true, true, true, true},     // an odd column's box across its bottom edge
+    };
+    struct Lag {
+        int x, y;
+    };
+    const Lag lags[] = {{0, 0}, {50, 0}, {-50, 0}, {0, 50}};
+    for (int l = 0; l < 4; ++l) {
+        const std::uint32_t old = 0x00ABCDEF;
+        std::fill(G().BackBuffer.Pixels.begin(), G().BackBuffer.Pixels.end(), old);
+        W().ViewOffsetX = static_cast<std::int16_t>(lags[l].x);
+        W().ViewOffsetY = static_cast<std::int16_t>(lags[l].y);
+        RenderScene(W(), G(), 20, 20);
+        for (const Probe& p : probes) {
+            const bool painted = l == 0 ? p.atRest : l == 1 ? p.lagLeft : l == 2 ? p.lagRight : p.lagUp;
+            EXPECT_EQ(G().BackBuffer.At(p.x, p.y), painted ? Ground : old)
+                << "(" << p.x << ", " << p.y << ") with the lag " << lags[l].x << ", " << lags[l].y;
+        }
+    }
 }
 
 TEST_F(Scene, TheWideRedrawAdvancesACharacterButNotALayer)
