@@ -4,6 +4,8 @@
 #include "shell/Ini.h"
 #include "shell/Numbers.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace veyra {
@@ -47,6 +49,19 @@ void HandleUpdateNotice(ProtocolContext& context, std::string_view body)
 
 void HandleChatLine(ProtocolContext& context, std::string_view body)
 {
+    // The colour and the weight nearly always come as four plain numbers after the text: read at once.
+    if (const std::size_t textEnd = body.find(Tilde); textEnd != std::string_view::npos) {
+        std::array<std::uint16_t, 4> plain{};
+        if (PlainShortFields(body.substr(textEnd + 1), Tilde, plain)) {
+            // A plain field's leading number is the field's whole number; a byte when below 256.
+            if (std::max({plain[0], plain[1], plain[2], plain[3]}) > 255 || context.ui == nullptr)
+                return;
+            context.ui->AppendChatLine(std::string(body.substr(0, textEnd)), static_cast<std::uint8_t>(plain[0]),
+                                       static_cast<std::uint8_t>(plain[1]), static_cast<std::uint8_t>(plain[2]),
+                                       plain[3] != 0);
+            return;
+        }
+    }
     const MessageFields fields(body, Tilde);
     const auto red = ColourField(fields, 2);
     const auto green = ColourField(fields, 3);

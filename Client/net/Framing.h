@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veyra {
 
 inline constexpr char MessageTerminator = '\x01';
@@ -61,6 +65,25 @@ VEYRA_ALWAYS_INLINE std::uint64_t DigitBits(std::uint64_t word)
     const std::uint64_t digit = atLeast0 & ~above9 & ~word & High;
     return ((digit >> 7) * 0x0102040810204080ULL) >> 56;
 }
+// For the sixteen characters of two words (the first character the lowest byte of low): one bit per
+// character that is the separator, and one per decimal digit. With SSE2, which every x86-64 processor
+// has, each is one comparison of all sixteen at once.
+VEYRA_ALWAYS_INLINE void SeparatorAndDigitBits(std::uint64_t low, std::uint64_t high, char separator,
+                                               std::uint32_t& separators, std::uint32_t& digits)
+{
+#if defined(__SSE2__)
+    const __m128i characters = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    // Signed bytes: a character from 128 up is negative, below '0', and no digit.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(characters, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(characters, _mm_set1_epi8('9' + 1)));
+    separators = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(characters, _mm_set1_epi8(separator))));
+    digits = static_cast<std::uint32_t>(_mm_movemask_epi8(digit));
+#else
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
+    separators = static_cast<std::uint32_t>(WordBits(low, pattern) | (WordBits(high, pattern) << 8));
+    digits = static_cast<std::uint32_t>(DigitBits(low) | (DigitBits(high) << 8));
+#endif
+}
 } // namespace framing_detail
 
 // The numbers of a text of exactly N fields of one to four decimal digits each (no sign, no blank), split by
@@ -87,12 +110,12 @@ VEYRA_ALWAYS_INLINE bool PlainShortFields(std::string_view text, char separator,
     } else {
         low = numbers_detail::LoadShortText(text.data(), size);
     }
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
     const std::uint32_t inText = (std::uint32_t{1} << size) - 1;
-    const auto separators = static_cast<std::uint32_t>(
-        (framing_detail::WordBits(low, pattern) | (framing_detail::WordBits(high, pattern) << 8)) & inText);
-    const auto digits =
-        static_cast<std::uint32_t>(framing_detail::DigitBits(low) | (framing_detail::DigitBits(high) << 8)) & inText;
+    std::uint32_t separators = 0;
+    std::uint32_t digits = 0;
+    framing_detail::SeparatorAndDigitBits(low, high, separator, separators, digits);
+    separators &= inText;
+    digits &= inText;
     // Every character a digit or a separator, no separator first, last or next to another: fields of at
     // least one digit. That there are exactly N shows while cutting them.
     if ((separators | digits) != inText || (separators & 1) != 0 || (separators >> (size - 1)) != 0 ||

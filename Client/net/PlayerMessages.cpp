@@ -60,15 +60,17 @@ void HandleInventorySlot(ProtocolContext& context, std::string_view body)
     if (!slot || !objIndex || !amount || !value || !kind || !equipped || !grh || !select)
         return;
 
+    // The texts are assigned in place: a name too long for the string's own buffer then reuses the slot's
+    // allocation instead of making one per update.
     InventorySlot& s = context.player->Inventory[*slot];
     s.ObjIndex = *objIndex;
-    s.Name = Field(fields, 3);
+    s.Name.assign(fields(3));
     s.Amount = *amount;
     s.Value = *value;
     s.ObjType = *kind;
     s.Equipped = *equipped;
     s.Grh.GrhIndex = *grh;
-    s.Grh.ColourCode = ColourCodeText(Field(fields, 9));
+    s.Grh.ColourCode = ColourCodeText(fields(9));
     if (context.ui != nullptr)
         context.ui->UpdateInventorySlotDisplay(*slot, *select);
 }
@@ -165,13 +167,13 @@ void HandleLevels(ProtocolContext& context, std::string_view body)
         return;
     PlayerStats& s = context.player->Stats;
     s.UserMainLevel = *main;
-    s.UserMainExp = Field(fields, 2);
+    s.UserMainExp.assign(fields(2));
     s.UserFightingLevel = *fighting;
-    s.UserFightingExp = Field(fields, 4);
+    s.UserFightingExp.assign(fields(4));
     s.UserTechLevel = *tech;
-    s.UserTechExp = Field(fields, 6);
+    s.UserTechExp.assign(fields(6));
     s.UserPsionicsLevel = *psionics;
-    s.UserPsionicsExp = Field(fields, 8);
+    s.UserPsionicsExp.assign(fields(8));
 }
 
 void HandleAttributes(ProtocolContext& context, std::string_view body)

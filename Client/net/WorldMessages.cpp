@@ -214,22 +214,49 @@ void HandleEraseCharacter(ProtocolContext& context, std::string_view body)
     EraseChar(*context.world, *index);
 }
 
-void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
+namespace {
+
+// What "MOC" does with its numbers once read. A field that did not hold comes as a value every check here
+// refuses: index 0, heading -1, a cell of 0.
+VEYRA_ALWAYS_INLINE void MoveCharacter(ProtocolContext& context, int index, int heading, int x, int y)
 {
-    const NumberFields<4> fields(body, Comma);
-    const auto index = CharIndex(fields.Leading16(1));
-    const auto heading = fields.LeadingByte(2);
-    const auto x = fields.Strict16(3);
-    const auto y = fields.Strict16(4);
-    if (!index || !heading || !InGrid(x, y) || context.world == nullptr)
+    if (!CharacterTable::Contains(index) || heading < 0 || heading > 255 || !WorldGrid::Contains(x, y) ||
+        context.world == nullptr)
         return;
     World& world = *context.world;
     // A slot that was never made stands on no cell and has nothing to move.
-    const WorldPos from = world.Chars[*index].Pos;
+    const WorldPos from = world.Chars[index].Pos;
     if (!WorldGrid::Contains(from.X, from.Y))
         return;
-    world.Chars[*index].Heading = *heading;
-    MoveCharTo(world, *index, *x, *y);
+    world.Chars[index].Heading = static_cast<std::uint8_t>(heading);
+    MoveCharTo(world, index, x, y);
+}
+
+VEYRA_ALWAYS_INLINE void CharacterAction(ProtocolContext& context, int index, int action)
+{
+    if (!CharacterTable::Contains(index) || action < 0 || action > 255 || context.world == nullptr)
+        return;
+    SetCharAction(*context.world, index, static_cast<std::uint8_t>(action));
+}
+
+} // namespace
+
+// The two busiest messages: nearly always plain numbers, which are taken at once and handled as plain
+// integers; a result held in an optional would go through memory and stall the next read of it. Any
+// other text is read field by field into the same integers.
+void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
+{
+    std::array<std::uint16_t, 4> plain{};
+    if (PlainShortFields(body, Comma, plain)) {
+        // At most four digits each: an index below 10000, a cell or a heading that fits 16 bits.
+        MoveCharacter(context, plain[0], plain[1], plain[2], plain[3]);
+        return;
+    }
+    const auto index = CharIndex(LeadingInt16(FieldView(1, body, Comma)));
+    const auto heading = LeadingByte(FieldView(2, body, Comma));
+    const auto x = StrictInt16(FieldView(3, body, Comma));
+    const auto y = StrictInt16(FieldView(4, body, Comma));
+    MoveCharacter(context, index.value_or(0), heading ? int{*heading} : -1, x.value_or(0), y.value_or(0));
 }
 
 void HandleChangeCharacter(ProtocolContext& context, std::string_view body)
@@ -246,12 +273,14 @@ void HandleChangeCharacter(ProtocolContext& context, std::string_view body)
 
 void HandleCharacterAction(ProtocolContext& context, std::string_view body)
 {
-    const NumberFields<2> fields(body, Comma);
-    const auto index = CharIndex(fields.Leading16(1));
-    const auto action = fields.LeadingByte(2);
-    if (!index || !action || context.world == nullptr)
+    std::array<std::uint16_t, 2> plain{};
+    if (PlainShortFields(body, Comma, plain)) {
+        CharacterAction(context, plain[0], plain[1]);
         return;
-    SetCharAction(*context.world, *index, *action);
+    }
+    const auto index = CharIndex(LeadingInt16(FieldView(1, body, Comma)));
+    const auto action = LeadingByte(FieldView(2, body, Comma));
+    CharacterAction(context, index.value_or(0), action ? int{*action} : -1);
 }
 
 void HandleMakeObject(ProtocolContext& context, std::string_view body)

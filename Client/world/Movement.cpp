@@ -4,56 +4,10 @@
 #include "world/Player.h"
 #include "world/World.h"
 
-#include "shell/Inline.h"
-
 #include <algorithm>
 #include <array>
 
 namespace veyra {
-namespace {
-
-// The figure is drawn at its new cell minus the offsets, so it starts where the old cell was. North and
-// south steps leave the horizontal slide alone. Looked up by heading rather than branched on, as steps
-// come in every direction in no order.
-struct StepShape {
-    bool slides = false;       // the step has a vertical part (every heading 1..6)
-    bool slidesSideways = false;
-    std::int16_t offsetX = 0;
-    std::int16_t offsetY = 0;
-    bool straight = false; // north or south: the vertical slide goes at the horizontal step's speed
-};
-
-constexpr std::array<StepShape, 8> StepShapes{{
-    {},                               // no heading
-    {true, false, 0, -CellSize, true},          // north
-    {true, true, CellSize, -HalfCell, false},   // north-east
-    {true, true, CellSize, HalfCell, false},    // south-east
-    {true, false, 0, CellSize, true},           // south
-    {true, true, -CellSize, HalfCell, false},   // south-west
-    {true, true, -CellSize, -HalfCell, false},  // north-west
-    {},
-}};
-
-VEYRA_ALWAYS_INLINE void SetStepOffsets(const World& world, CharacterSlot& s, Heading heading)
-{
-    const StepShape& shape = StepShapes[heading < StepShapes.size() ? heading : 0];
-    const auto stepX = static_cast<std::int16_t>(world.WalkStepX);
-    const auto stepY = static_cast<std::int16_t>(world.WalkStepY);
-    s.MoveOffsetX = shape.slidesSideways ? shape.offsetX : s.MoveOffsetX;
-    s.MoveSpeedX = shape.slidesSideways ? stepX : s.MoveSpeedX;
-    s.MoveOffsetY = shape.slides ? shape.offsetY : s.MoveOffsetY;
-    s.MoveSpeedY = shape.slides ? (shape.straight ? stepX : stepY) : s.MoveSpeedY;
-}
-
-// Moves the character's mark on the grid from its recorded cell to p.
-VEYRA_ALWAYS_INLINE void Relocate(World& world, int charIndex, CharacterSlot& s, WorldPos p)
-{
-    TakeCharOffCell(world, charIndex);
-    world.Grid.Walk(p.X, p.Y).CharIndex = static_cast<std::int16_t>(charIndex);
-    s.Pos = p;
-}
-
-} // namespace
 
 Heading PointerHeading(const World& world, const MoveKeyState& keys)
 {
@@ -105,22 +59,9 @@ void MoveCharStep(World& world, int charIndex, Heading heading)
     const WorldPos p = StepPos(heading, s.Pos);
     if (!WorldGrid::Contains(p.X, p.Y))
         return;
-    Relocate(world, charIndex, s, p);
+    movement_detail::Relocate(world, charIndex, s, p);
     s.Heading = heading;
-    SetStepOffsets(world, s, heading);
-    s.Moving = 1;
-}
-
-void MoveCharTo(World& world, int charIndex, int x, int y)
-{
-    if (!CharacterTable::Contains(charIndex) || !IsLegalPos(world, x, y))
-        return;
-    CharacterSlot& s = world.Chars[charIndex];
-    const WorldPos target{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-    const Heading heading = HeadingToward(s.Pos, target);
-    s.Heading = heading;
-    Relocate(world, charIndex, s, target);
-    SetStepOffsets(world, s, heading);
+    movement_detail::SetStepOffsets(world, s, heading);
     s.Moving = 1;
 }
 

@@ -29,13 +29,6 @@ HeadingSet* CharacterSlot::SetForAction(int action)
     }
 }
 
-void SetCharAction(World& world, int charIndex, std::uint8_t action)
-{
-    if (!CharacterTable::Contains(charIndex))
-        return;
-    world.Chars[charIndex].Action = action;
-}
-
 void EraseChar(World& world, int charIndex)
 {
     if (!CharacterTable::Contains(charIndex))

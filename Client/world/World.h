@@ -80,7 +80,11 @@ inline bool IsLegalPos(const World& world, int x, int y)
     return cell.Blocked != 1 && cell.CharIndex <= 0;
 }
 
-void SetCharAction(World& world, int charIndex, std::uint8_t action);
+inline void SetCharAction(World& world, int charIndex, std::uint8_t action)
+{
+    if (CharacterTable::Contains(charIndex))
+        world.Chars[charIndex].Action = action;
+}
 // Takes the character's mark off the cell its slot records, but only when that cell still holds this index:
 // a cell another character has taken since is left alone. The slot itself is not changed. Inline: every
 // move goes through it.

@@ -166,9 +166,12 @@ TEST_F(AccountMessages, ChatLinesTakeTheirColourAndWeight)
     DispatchServerMessage(context, "@<b>tag</b>~0~0~0~0");
     DispatchServerMessage(context, "@too red~256~0~0~0"); // out of the byte's range: dropped
     DispatchServerMessage(context, "@negative~-1~0~0~0");
+    DispatchServerMessage(context, "@too bold~1~2~3~300");
+    DispatchServerMessage(context, "@padded~0255~010~0~0001"); // plain numbers of four digits
     const std::vector<test::ChatLine> expected = {
         {"Hello", 255, 0, 0, true}, {"quiet", 10, 20, 30, false},   {"a", 0, 1, 2, true},
         {"missing", 0, 0, 0, false}, {"x", 12, 14, 0, true},        {"<b>tag</b>", 0, 0, 0, false},
+        {"padded", 255, 10, 0, true},
     };
     EXPECT_EQ(ui.chatLines, expected);
 }

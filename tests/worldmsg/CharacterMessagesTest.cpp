@@ -98,6 +98,36 @@ TEST_F(WorldMsgCharacters, ChangeBodyActionAndErase)
     EXPECT_EQ(world.Grid.Walk(12, 20).CharIndex, 0);
 }
 
+// Moves and actions whose fields are all plain numbers are read at once; any other text that means the
+// same must do exactly the same, and one that does not hold must be dropped as its plain form is.
+TEST_F(WorldMsgCharacters, MovesAndActionsDoTheSameInPlainAndOtherForms)
+{
+    struct Case {
+        std::string plain;
+        std::string other;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"MOC7,3,21,20", "MOC7.4,3,21,20", true},     // a lenient index
+        {"MOC7,3,21,20", "MOC00007,2.6,21,20", true}, // five digits; a heading rounded
+        {"MOC7,3,21,20", "MOC7,3,21,20,", true},      // a fifth, empty field is not looked at
+        {"MOC7,300,21,20", "MOC7,299.6,21,20", false}, // no byte either way: dropped
+        {"SCA7,9", "SCA00007,9.4", true},
+        {"SCA7,256", "SCA7,255.5", false},
+    };
+    for (const Case& c : cases) {
+        WorldClient a{nullptr};
+        WorldClient b{nullptr};
+        a.Dispatch("MAC20,20,7,1,,4");
+        b.Dispatch("MAC20,20,7,1,,4");
+        const WorldTables made = WorldTables::Of(*a.world);
+        a.Dispatch(c.plain);
+        b.Dispatch(c.other);
+        EXPECT_TRUE(WorldTables::Of(*a.world) == WorldTables::Of(*b.world)) << c.other << " differs from " << c.plain;
+        EXPECT_EQ(!(WorldTables::Of(*a.world) == made), c.changes) << c.plain;
+    }
+}
+
 // The cells that hold the index: a character stands on exactly one cell, or on none once erased.
 std::vector<WorldPos> CellsOf(const World& world, int index)
 {
