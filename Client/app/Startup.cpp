@@ -233,7 +233,8 @@ private:
         host_.renderFrame = [this] {
             RenderFrame(*client_.world, *client_.graphics);
             if (mainWindow_)
-                mainWindow_->MainView->Present(client_.graphics->View);
+                mainWindow_->MainView->Present(client_.graphics->BackBuffer, client_.graphics->ViewX,
+                                                client_.graphics->ViewY);
         };
         host_.pollMoveKeys = [&client] { PollMoveKeysAndSend(client); };
         host_.sendPositionRequest = [&client] { SendData(client.connection, PositionRequestCommand()); };

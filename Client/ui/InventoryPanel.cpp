@@ -241,14 +241,21 @@ void InventoryPanel::DrawObjectPreview()
 {
     if (context_.player == nullptr)
         return;
-    QImage& image = ObjPic->Image();
-    image.fill(Qt::black);
+    QImage& shown = ObjPic->Image();
+    if (previewDrawn_.size() != shown.size())
+        previewDrawn_ = QImage(shown.size(), QImage::Format_RGB32);
+    previewDrawn_.fill(Qt::black);
     GrhAnim& preview = context_.player->ObjectPreviewGrh;
     if (preview.GrhIndex > 0 && context_.graphics != nullptr && context_.world != nullptr) {
-        const PixelBuffer buffer{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
-                                 static_cast<int>(image.bytesPerLine() / 4)};
+        const PixelBuffer buffer{reinterpret_cast<std::uint32_t*>(previewDrawn_.bits()), previewDrawn_.width(),
+                                 previewDrawn_.height(), static_cast<int>(previewDrawn_.bytesPerLine() / 4)};
         DrawGrhToDC(*context_.graphics, context_.world->Grh, buffer, preview, 0, 0, false, true);
     }
+    // Drawn every frame so that its animation moves on, but repainted only when the picture changed: most
+    // frames show the same picture (or none), and each repaint is one more piece of the window to send.
+    if (previewDrawn_ == shown)
+        return;
+    shown.swap(previewDrawn_);
     ObjPic->update();
 }
 

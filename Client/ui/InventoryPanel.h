@@ -91,6 +91,7 @@ private:
     const InventorySlot* SelectedSlot() const;
 
     PlayerUiContext context_;
+    QImage previewDrawn_; // the object preview's picture of this frame, before it replaces the shown one
     DropDialog dropDialog_;
 };
 

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace veyra {
 
 struct Surface;
@@ -12,9 +14,12 @@ class MapView : public QWidget {
 public:
     explicit MapView(QWidget* parent = nullptr);
 
-    // Shows the presented view (550 x 350) and schedules a repaint. The view's pixels are shown in place,
-    // not copied: they must stay alive until the next Present.
-    void Present(const Surface& view);
+    // Shows the 550 x 350 window of source whose top-left corner is (left, top), and schedules a repaint;
+    // a window that does not lie wholly inside source shows black. The pixels are shown in place, not
+    // copied: they must stay alive until the next Present. Their top byte is ignored, the picture is
+    // opaque.
+    void Present(const Surface& source, int left, int top);
+    // The shown window over source's pixels (its top bytes as source has them); null when black.
     const QImage& Image() const { return image_; }
 
     // Whether the view's pixels are smoothed at that scale of the screen: at a whole multiple each one is
@@ -26,7 +31,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool PaintStraightIntoTarget(QPainter& painter);
+
     QImage image_;
+    QImage opaque_; // the shown pixels with a full alpha byte, for the painters that scale or convert
 };
 
 } // namespace veyra

@@ -224,7 +224,6 @@ GraphicsStart OpenGraphics(World& world, Graphics& graphics, const std::string& 
 void LoadGraphicsSheets(World& world, Graphics& graphics, const std::string& appFolder)
 {
     graphics.BackBuffer.Allocate(BackBufferWidth, BackBufferHeight);
-    graphics.View.Allocate(ViewWidth, ViewHeight);
     const IniDocument ini = IniDocument::Load(appFolder + "Grh.ini");
     graphics.GrhFolder = NativePath(ini.Get("INIT", "Path"));
     std::string base = appFolder;
@@ -245,7 +244,6 @@ GraphicsStart StartGraphics(World& world, Graphics& graphics, const std::string&
 void ReleaseGraphics(Graphics& graphics)
 {
     graphics.BackBuffer.Release();
-    graphics.View.Release();
     for (Surface& sheet : graphics.GrhSurfaces)
         sheet.Release();
     graphics.GrhSurfaces.clear();

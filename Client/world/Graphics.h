@@ -55,7 +55,10 @@ struct Graphics {
     int LastGrhFile = 0;
     std::vector<Surface> GrhSurfaces; // sheet N is GrhSurfaces[N]; empty when the file was missing
     Surface BackBuffer;               // 950 x 750, never cleared
-    Surface View;                     // 550 x 350, the presented window of the back buffer (opaque pixels)
+    // The presented 550 x 350 window of the back buffer: its top-left corner there, as the last PresentView
+    // placed it. The window is shown straight from the back buffer, never copied out first.
+    int ViewX = 0;
+    int ViewY = 0;
     // RecolourTable[s][r]: shade s (0..14) of ramp r (0..10).
     std::array<std::array<std::uint32_t, RecolourRamps>, RecolourShades> RecolourTable{};
     std::array<RecolourCacheEntry, RecolourCacheSize> RecolourCache; // entry n is RecolourCache[n - 1]

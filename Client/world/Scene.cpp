@@ -224,20 +224,10 @@ void PresentView(World& world, Graphics& graphics)
     if (world.ViewOffsetX == 0 && world.ViewOffsetY == 0)
         world.ViewScrolling = 0;
     const Surface& bb = graphics.BackBuffer;
-    Surface& view = graphics.View;
-    if (bb.IsEmpty() || view.IsEmpty())
+    if (bb.IsEmpty())
         return;
-    const int w = std::min(view.Width, bb.Width);
-    const int h = std::min(view.Height, bb.Height);
-    const int sx = std::clamp(ViewLeft - world.ViewOffsetX, 0, bb.Width - w);
-    const int sy = std::clamp(ViewTop - world.ViewOffsetY, 0, bb.Height - h);
-    for (int row = 0; row < h; ++row) {
-        const std::uint32_t* in = bb.Row(sy + row) + sx;
-        std::uint32_t* out = view.Row(row);
-        // The view is shown as an opaque picture: every pixel gets a full alpha byte.
-        for (int col = 0; col < w; ++col)
-            out[col] = in[col] | 0xFF000000u;
-    }
+    graphics.ViewX = std::clamp(ViewLeft - world.ViewOffsetX, 0, std::max(0, bb.Width - ViewWidth));
+    graphics.ViewY = std::clamp(ViewTop - world.ViewOffsetY, 0, std::max(0, bb.Height - ViewHeight));
 }
 
 void RenderFrame(World& world, Graphics& graphics)

@@ -149,7 +149,6 @@ Scenery Build()
     }
 
     g.BackBuffer.Allocate(BackBufferWidth, BackBufferHeight);
-    g.View.Allocate(ViewWidth, ViewHeight);
     for (auto& e : g.RecolourCache)
         e.Pixels.Allocate(RecolourSurfaceSide, RecolourSurfaceSide);
     LoadRecolourTable(g, w.Grh);

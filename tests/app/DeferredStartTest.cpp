@@ -69,8 +69,6 @@ TEST(DeferredStart, SheetsReadAfterTheDialogAreTheBitmapsOnDisk)
     LoadGraphicsSheets(*world, graphics, game);
     EXPECT_EQ(graphics.BackBuffer.Width, 950);
     EXPECT_EQ(graphics.BackBuffer.Height, 750);
-    EXPECT_EQ(graphics.View.Width, 550);
-    EXPECT_EQ(graphics.View.Height, 350);
     // Every sheet, decoded on its own by Qt, holds the same colours.
     int sheets = 0;
     for (std::size_t n = 1; n < graphics.GrhSurfaces.size(); ++n) {

@@ -76,10 +76,10 @@ struct Scene {
             RenderScene(*world, graphics, x, y);
             PresentView(*world, graphics);
         }
-        QImage image(graphics.View.Width, graphics.View.Height, QImage::Format_RGB32);
+        QImage image(ViewWidth, ViewHeight, QImage::Format_RGB32);
         for (int row = 0; row < image.height(); ++row) {
             for (int col = 0; col < image.width(); ++col)
-                image.setPixel(col, row, graphics.View.At(col, row) | 0xFF000000u);
+                image.setPixel(col, row, graphics.BackBuffer.At(graphics.ViewX + col, graphics.ViewY + row) | 0xFF000000u);
         }
         return image;
     }

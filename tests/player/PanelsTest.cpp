@@ -86,6 +86,37 @@ TEST_F(PanelsTest, SelectingASlotByTheServerActsLikeAClickAndPreviewsItsPicture)
     EXPECT_TRUE(h.TakeSent().empty());
 }
 
+TEST_F(PanelsTest, TheObjectPreviewRepaintsOnlyWhenItsPictureChanges)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    ObjectPreviewArea& area = *h.inventory->ObjPic;
+    area.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    // Nothing to preview: black, as the area already shows.
+    counter.paints = 0;
+    h.inventory->DrawObjectPreview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+
+    area.Image().fill(Qt::red); // a picture other than this frame's
+    h.inventory->DrawObjectPreview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(area.Image().pixel(25, 25), 0xFF000000u);
+    for (int frame = 0; frame < 3; ++frame)
+        h.inventory->DrawObjectPreview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    area.removeEventFilter(&counter);
+}
+
 TEST_F(PanelsTest, KeyUpRulesSendTheirCommands)
 {
     h.SetSlot(3, "Medkit", 1, 50);

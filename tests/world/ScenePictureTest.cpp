@@ -122,17 +122,18 @@ TEST(ScenePicture, ASmallWorldDrawnFromItsFilesAndSaved)
     InitGrhAnim(w.MapOverlayOdd, w.Grh, 10, ColourCodeText(), 1);
 
     RenderFrame(w, g);
+    const auto view = [&g](int x, int y) { return g.BackBuffer.At(g.ViewX + x, g.ViewY + y); };
 
     // The user's figure (30 x 60, centred) stands in its box at view (250, 125): it lands at (260, 115).
-    EXPECT_EQ(g.View.At(260 + 10, 115 + 25) & 0x00FFFFFFu, RampColour(0, 8)); // shirt, own colours
+    EXPECT_EQ(view(260 + 10, 115 + 25) & 0x00FFFFFFu, RampColour(0, 8)); // shirt, own colours
     // Character 2 at (18, 19) wears ramp 5 for its shirt: its box is at view (150, 75), figure at (160, 65).
-    EXPECT_EQ(g.View.At(160 + 10, 65 + 25) & 0x00FFFFFFu, RampColour(4, 8));
-    EXPECT_EQ(g.View.At(160 + 10, 65 + 2) & 0x00FFFFFFu, RampColour(1, 7)); // hair kept (part 2 is 2)
+    EXPECT_EQ(view(160 + 10, 65 + 25) & 0x00FFFFFFu, RampColour(4, 8));
+    EXPECT_EQ(view(160 + 10, 65 + 2) & 0x00FFFFFFu, RampColour(1, 7)); // hair kept (part 2 is 2)
     // Character 5 at (21, 20), right of the user, stands in front of the wall drawn after it.
-    EXPECT_EQ(g.View.At(310 + 10, 90 + 25) & 0x00FFFFFFu, RampColour(0, 8));
+    EXPECT_EQ(view(310 + 10, 90 + 25) & 0x00FFFFFFu, RampColour(0, 8));
 
-    QImage picture(reinterpret_cast<const uchar*>(g.View.Pixels.data()), g.View.Width, g.View.Height,
-                   g.View.Width * 4, QImage::Format_RGB32);
+    QImage picture(reinterpret_cast<const uchar*>(g.BackBuffer.Row(g.ViewY) + g.ViewX), ViewWidth, ViewHeight,
+                   g.BackBuffer.Width * 4, QImage::Format_RGB32);
     const QString path = QString(VEYRA_BINARY_DIR) + "/world_scene.png";
     EXPECT_TRUE(picture.save(path, "PNG"));
     std::printf("scene saved to %s\n", qPrintable(path));

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include <QImage>
 
 namespace veyra {
@@ -319,28 +322,31 @@ TEST_F(Scene, CellsAreDrawnAtTheirBoxesAndOutsideTheGridNothingIsTouched)
     EXPECT_EQ(G().BackBuffer.At(PixelX(12) + 25, 50), old);                   // row -3
 }
 
-TEST_F(Scene, PresentingShrinksTheScrollLagBeforeEachCopy)
+TEST_F(Scene, PresentingShrinksTheScrollLagBeforePlacingTheWindow)
 {
-    Surface& bb = G().BackBuffer;
-    for (int y = 0; y < bb.Height; ++y)
-        for (int x = 0; x < bb.Width; ++x)
-            bb.Row(y)[x] = static_cast<std::uint32_t>(x << 12 | y);
     W().ViewScrolling = 1;
     W().ViewOffsetX = 50;
     W().ViewSpeedX = 20;
     W().ViewOffsetY = -25;
     W().ViewSpeedY = 10;
-    std::vector<std::uint32_t> corner;
+    std::vector<std::pair<int, int>> corner;
     std::vector<int> scrolling;
     for (int i = 0; i < 4; ++i) {
         PresentView(W(), G());
-        corner.push_back(G().View.At(0, 0) & 0x00FFFFFF);
+        corner.emplace_back(G().ViewX, G().ViewY);
         scrolling.push_back(W().ViewScrolling);
     }
-    const auto at = [](int x, int y) { return static_cast<std::uint32_t>(x << 12 | y); };
-    EXPECT_EQ(corner, (std::vector<std::uint32_t>{at(170, 215), at(190, 205), at(200, 200), at(200, 200)}));
+    EXPECT_EQ(corner, (std::vector<std::pair<int, int>>{{170, 215}, {190, 205}, {200, 200}, {200, 200}}));
     EXPECT_EQ(scrolling, (std::vector<int>{1, 1, 0, 0}));
-    EXPECT_EQ(G().View.At(549, 349), 0xFF000000u | at(749, 549));
+
+    // A lag larger than the margin around the window still leaves the window inside the back buffer.
+    for (const auto& [offset, x, y] : {std::tuple{300, 0, 0}, std::tuple{-300, 400, 400}}) {
+        W().ViewOffsetX = static_cast<std::int16_t>(offset);
+        W().ViewOffsetY = static_cast<std::int16_t>(offset);
+        W().ViewSpeedX = W().ViewSpeedY = 1;
+        PresentView(W(), G());
+        EXPECT_EQ(std::pair(G().ViewX, G().ViewY), std::pair(x, y)) << offset;
+    }
 }
 
 TEST_F(Scene, WalkingStepsDoubleBelowFifteenFramesPerSecond)
