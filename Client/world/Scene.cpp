@@ -104,7 +104,7 @@ void RenderScene(World& world, Graphics& graphics, int centreX, int centreY)
         graphics.Drawn[static_cast<std::size_t>(at)] = DrawnCell{};
     graphics.DrawnCells.clear();
     // The view shows the window at rest moved back by the scroll lag, which PresentView shrinks before it
-    // copies: anything outside the window stretched over the whole lag cannot be seen this frame.
+    // places the window: anything outside the window stretched over the whole lag cannot be seen this frame.
     const int lagX = world.ViewOffsetX;
     const int lagY = world.ViewOffsetY;
     graphics.Shown = {ViewLeft - std::max(lagX, 0), ViewTop - std::max(lagY, 0),
