@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -240,25 +241,39 @@ TEST(AssetsMusic, EveryPieceSoundsThroughTheClientsPlayer)
         Uint16 format = 0;
         ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
         PlayMidi(audio, DataFolder() + "Sound/" + name);
-        SDL_Delay(1000);
-        CloseWaveDevice(audio);
-
-        std::ifstream in(out, std::ios::binary);
-        const std::string raw{std::istreambuf_iterator<char>(in), {}};
-        std::vector<double> left;
+        // The disk driver writes as fast as it can, silence until the synthesizer has read the SoundFont
+        // (on a thread of its own, slower on a busy machine): what is judged is a second of the piece from
+        // its first sound on.
         const std::size_t size = format == AUDIO_F32SYS ? 4 : 2;
-        for (std::size_t i = 0; i + size <= raw.size(); i += size * static_cast<std::size_t>(channels)) {
-            if (format == AUDIO_F32SYS) {
-                float v;
-                std::memcpy(&v, raw.data() + i, 4);
-                left.push_back(v);
-            } else {
-                std::int16_t v;
-                std::memcpy(&v, raw.data() + i, 2);
-                left.push_back(v / 32768.0);
+        std::vector<double> left;
+        std::size_t start = 0;
+        for (int wait = 0; wait < 40; ++wait) {
+            SDL_Delay(250);
+            std::ifstream in(out, std::ios::binary);
+            const std::string raw{std::istreambuf_iterator<char>(in), {}};
+            left.clear();
+            for (std::size_t i = 0; i + size * static_cast<std::size_t>(channels) <= raw.size();
+                 i += size * static_cast<std::size_t>(channels)) {
+                if (format == AUDIO_F32SYS) {
+                    float v;
+                    std::memcpy(&v, raw.data() + i, 4);
+                    left.push_back(v);
+                } else {
+                    std::int16_t v;
+                    std::memcpy(&v, raw.data() + i, 2);
+                    left.push_back(v / 32768.0);
+                }
             }
+            start = static_cast<std::size_t>(
+                std::find_if(left.begin(), left.end(), [](double v) { return v != 0; }) - left.begin());
+            if (left.size() - start > static_cast<std::size_t>(rate))
+                break;
         }
-        ASSERT_GT(left.size(), static_cast<std::size_t>(rate)) << name;
+        CloseWaveDevice(audio);
+        ASSERT_LT(start, left.size()) << name << " made no sound";
+        left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
+        left.resize(std::min(left.size(), static_cast<std::size_t>(rate)));
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(rate)) << name;
         // Energy below about 250 Hz and above about 600 Hz, from two one-pole filters.
         double low = 0, high = 0, lowState = 0, highState = 0, all = 0;
         const double aLow = 1 - std::exp(-2 * M_PI * 250.0 / rate), aHigh = 1 - std::exp(-2 * M_PI * 600.0 / rate);
