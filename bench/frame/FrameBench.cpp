@@ -15,6 +15,7 @@
 //    player shows here.
 // There is no reference to run in the same process: the figures stand against their targets.
 #include "E2eSupport.h"
+#include "LoopbackSockets.h"
 #include "XDisplay.h"
 
 #include <X11/extensions/Xdamage.h>
@@ -55,16 +56,9 @@ class Relay {
 public:
     explicit Relay(std::uint16_t serverPort) : serverPort_(serverPort)
     {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address = Loopback(0);
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 1) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
-            throw std::runtime_error("the relay cannot listen");
-        socklen_t length = sizeof address;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listenFd_ = veyra::test::ListenOnLoopback(port_, 1);
+        if (::pipe2(wake_, O_CLOEXEC) != 0)
+            throw std::runtime_error("the relay has no pipe");
         thread_ = std::thread([this] { Run(); });
     }
     ~Relay()
@@ -95,14 +89,6 @@ public:
     }
 
 private:
-    static sockaddr_in Loopback(std::uint16_t port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        return address;
-    }
     void Wake()
     {
         const char c = 0;
@@ -135,7 +121,7 @@ private:
                 if ((fds[1].revents & POLLIN) != 0) {
                     clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
                     serverFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    sockaddr_in address = Loopback(serverPort_);
+                    sockaddr_in address = veyra::test::LoopbackAddress(serverPort_);
                     int one = 1;
                     ::setsockopt(clientFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     ::setsockopt(serverFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

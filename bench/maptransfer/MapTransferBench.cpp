@@ -8,6 +8,7 @@
 #include "bench/maptransfer/TlsTransfer.h"
 
 #include "ClientCore.h"
+#include "LoopbackSockets.h"
 #include "net/Dispatcher.h"
 #include "net/Protocol.h"
 #include "net/QtSocket.h"
@@ -49,14 +50,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char Terminator = '\x01';
 constexpr int Cells = MapWidth * MapHeight;
 
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-}
 
 // What one cell of the map must hold once stored.
 struct CellValues {
@@ -121,18 +114,9 @@ class LockstepServer {
 public:
     explicit LockstepServer(const MapData& map) : map_(map)
     {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address = Loopback(0);
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 4) != 0) {
-            std::perror("maptransfer: listen");
-            std::exit(1);
-        }
-        socklen_t length = sizeof address;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        std::uint16_t port = 0;
+        listenFd_ = test::ListenOnLoopback(port);
+        port_ = port;
         thread_ = std::thread([this] { Run(); });
     }
     ~LockstepServer()
@@ -262,7 +246,7 @@ public:
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in address = Loopback(port);
+        sockaddr_in address = test::LoopbackAddress(static_cast<std::uint16_t>(port));
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             std::perror("maptransfer: minimal client");
             std::exit(1);

@@ -5,6 +5,7 @@
 #include "bench/maptransfer/TlsTransfer.h"
 
 #include "ClientCore.h"
+#include "LoopbackSockets.h"
 #include "TlsServerContext.h"
 
 #include "devserver/Certificate.h"
@@ -48,18 +49,13 @@ class LockstepPeer {
 public:
     LockstepPeer(const std::vector<std::string>& cells, SSL_CTX* tls) : cells_(cells), tls_(tls)
     {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd_, 1) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
-            std::perror("maptransfer-tls: listen");
+        std::uint16_t port = 0;
+        listenFd_ = test::ListenOnLoopback(port, 1);
+        port_ = port;
+        if (::pipe2(wake_, O_CLOEXEC) != 0) {
+            std::perror("maptransfer-tls: pipe");
             std::exit(1);
         }
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Run(); });
     }
     ~LockstepPeer()

@@ -1,5 +1,7 @@
 #include "E2eSupport.h"
 
+#include "LoopbackSockets.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -283,17 +285,7 @@ struct RecordingProxy::Pipe {
 
 RecordingProxy::RecordingProxy(std::uint16_t serverPort) : serverPort_(serverPort)
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 8) != 0)
-        throw std::runtime_error("proxy cannot listen");
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listenFd_ = test::ListenOnLoopback(port_, 8);
     if (::pipe2(wakeFds_, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     thread_ = std::thread([this] { Run(); });

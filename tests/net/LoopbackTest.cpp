@@ -4,6 +4,7 @@
 #include "net/Session.h"
 
 #include "QtPump.h"
+#include "LoopbackSockets.h"
 #include "RecordingUi.h"
 #include "TestServer.h"
 
@@ -142,18 +143,10 @@ TEST_F(Loopback, ServerClosingTheConnectionEndsTheClient)
 // queued must leave after what was sent, every byte exactly once.
 TEST_F(Loopback, WritesBeyondWhatTheSystemTakesLeaveWholeAndInOrder)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    const int small = 4096; // inherited by the accepted socket: the system holds little for the client
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    socket->Connect("127.0.0.1", ntohs(address.sin_port));
+    // A small receive buffer, inherited by the accepted socket: the system holds little for the client.
+    std::uint16_t port = 0;
+    const int listener = test::ListenOnLoopback(port, 1, 4096);
+    socket->Connect("127.0.0.1", port);
     ASSERT_TRUE(test::PumpUntil([&] { return connection.Connected; }));
     const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     ASSERT_GE(peer, 0);

@@ -1,6 +1,7 @@
 // The socket over TLS against a server of the test's own (OpenSSL on a loopback thread), for what a
 // proxy in front of a plain server cannot do: send a damaged record in the middle of a session.
 #include "QtPump.h"
+#include "LoopbackSockets.h"
 #include "TestCertificates.h"
 #include "TlsServerContext.h"
 #include "net/QtSocket.h"
@@ -47,15 +48,9 @@ class DamagingServer {
 public:
     explicit DamagingServer(const devserver::CertificateAndKey& pair) : context_(test::MakeServerContext(pair))
     {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(listenFd_, 1), 0);
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        std::uint16_t port = 0;
+        listenFd_ = test::ListenOnLoopback(port, 1);
+        port_ = port;
         thread_ = std::thread([this] { Serve(); });
     }
     ~DamagingServer()

@@ -2,6 +2,7 @@
 // socket, receive path, dispatcher and world: every message must have its effect, and the client's
 // memory must not grow while it keeps up.
 #include "ClientCore.h"
+#include "LoopbackSockets.h"
 #include "ServerStream.h"
 
 #include "net/QtSocket.h"
@@ -55,15 +56,7 @@ class StreamServer {
 public:
     explicit StreamServer(const std::string& bytes) : bytes_(bytes)
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listen_, 1) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
+        listen_ = test::ListenOnLoopback(port_, 1);
         thread_ = std::thread([this] { Run(); });
     }
     ~StreamServer()
