@@ -252,10 +252,11 @@ void HandleMoveCharacter(ProtocolContext& context, std::string_view body)
         MoveCharacter(context, plain[0], plain[1], plain[2], plain[3]);
         return;
     }
-    const auto index = CharIndex(LeadingInt16(FieldView(1, body, Comma)));
-    const auto heading = LeadingByte(FieldView(2, body, Comma));
-    const auto x = StrictInt16(FieldView(3, body, Comma));
-    const auto y = StrictInt16(FieldView(4, body, Comma));
+    const NumberFields<4> fields(body, Comma);
+    const auto index = CharIndex(fields.Leading16(1));
+    const auto heading = fields.LeadingByte(2);
+    const auto x = fields.Strict16(3);
+    const auto y = fields.Strict16(4);
     MoveCharacter(context, index.value_or(0), heading ? int{*heading} : -1, x.value_or(0), y.value_or(0));
 }
 
@@ -278,8 +279,9 @@ void HandleCharacterAction(ProtocolContext& context, std::string_view body)
         CharacterAction(context, plain[0], plain[1]);
         return;
     }
-    const auto index = CharIndex(LeadingInt16(FieldView(1, body, Comma)));
-    const auto action = LeadingByte(FieldView(2, body, Comma));
+    const NumberFields<2> fields(body, Comma);
+    const auto index = CharIndex(fields.Leading16(1));
+    const auto action = fields.LeadingByte(2);
     CharacterAction(context, index.value_or(0), action ? int{*action} : -1);
 }
 

@@ -114,9 +114,7 @@ class LockstepServer {
 public:
     explicit LockstepServer(const MapData& map) : map_(map)
     {
-        std::uint16_t port = 0;
-        listenFd_ = test::ListenOnLoopback(port);
-        port_ = port;
+        listenFd_ = test::ListenOnLoopback(port_);
         thread_ = std::thread([this] { Run(); });
     }
     ~LockstepServer()
@@ -228,7 +226,7 @@ private:
     std::vector<Peer> peers_;
     std::atomic<int> clients_{0};
     int listenFd_ = -1;
-    int port_ = 0;
+    std::uint16_t port_ = 0;
     Clock::time_point start_;
     std::atomic<double> lastMs_{0};
     std::atomic<bool> stop_{false};

@@ -49,9 +49,7 @@ class LockstepPeer {
 public:
     LockstepPeer(const std::vector<std::string>& cells, SSL_CTX* tls) : cells_(cells), tls_(tls)
     {
-        std::uint16_t port = 0;
-        listenFd_ = test::ListenOnLoopback(port, 1);
-        port_ = port;
+        listenFd_ = test::ListenOnLoopback(port_, 1);
         if (::pipe2(wake_, O_CLOEXEC) != 0) {
             std::perror("maptransfer-tls: pipe");
             std::exit(1);
@@ -161,7 +159,7 @@ private:
     int listenFd_ = -1;
     int fd_ = -1;
     int wake_[2] = {-1, -1};
-    int port_ = 0;
+    std::uint16_t port_ = 0;
     std::size_t next_ = 0;
     std::atomic<bool> ready_{false};
     std::atomic<bool> done_{false};

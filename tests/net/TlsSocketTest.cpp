@@ -48,9 +48,7 @@ class DamagingServer {
 public:
     explicit DamagingServer(const devserver::CertificateAndKey& pair) : context_(test::MakeServerContext(pair))
     {
-        std::uint16_t port = 0;
-        listenFd_ = test::ListenOnLoopback(port, 1);
-        port_ = port;
+        listenFd_ = test::ListenOnLoopback(port_, 1);
         thread_ = std::thread([this] { Serve(); });
     }
     ~DamagingServer()
@@ -95,7 +93,7 @@ private:
 
     test::ServerContext context_;
     int listenFd_ = -1;
-    int port_ = 0;
+    std::uint16_t port_ = 0;
     std::string received_;
     std::atomic<bool> done_{false};
     std::thread thread_;
