@@ -243,36 +243,36 @@ TEST(AssetsMusic, EveryPieceSoundsThroughTheClientsPlayer)
         PlayMidi(audio, DataFolder() + "Sound/" + name);
         // The disk driver writes as fast as it can, silence until the synthesizer has read the SoundFont
         // (on a thread of its own, slower on a busy machine): what is judged is a second of the piece from
-        // its first sound on.
+        // its first sound on. Only what was written since the last look is read, and the silence before
+        // the first sound is not kept: on a slow machine the driver writes a great deal of it.
         const std::size_t size = format == AUDIO_F32SYS ? 4 : 2;
-        std::vector<double> left;
-        std::size_t start = 0;
-        for (int wait = 0; wait < 40; ++wait) {
+        const std::size_t frame = size * static_cast<std::size_t>(channels);
+        std::vector<double> left; // from the first sound on
+        std::ifstream in(out, std::ios::binary);
+        std::string pending;
+        for (int wait = 0; wait < 40 && left.size() < static_cast<std::size_t>(rate); ++wait) {
             SDL_Delay(250);
-            std::ifstream in(out, std::ios::binary);
-            const std::string raw{std::istreambuf_iterator<char>(in), {}};
-            left.clear();
-            for (std::size_t i = 0; i + size * static_cast<std::size_t>(channels) <= raw.size();
-                 i += size * static_cast<std::size_t>(channels)) {
+            in.clear();
+            pending.append(std::istreambuf_iterator<char>(in), {});
+            const std::size_t whole = pending.size() - pending.size() % frame;
+            for (std::size_t i = 0; i < whole && left.size() < static_cast<std::size_t>(rate); i += frame) {
+                double v = 0;
                 if (format == AUDIO_F32SYS) {
-                    float v;
-                    std::memcpy(&v, raw.data() + i, 4);
-                    left.push_back(v);
+                    float f;
+                    std::memcpy(&f, pending.data() + i, 4);
+                    v = f;
                 } else {
-                    std::int16_t v;
-                    std::memcpy(&v, raw.data() + i, 2);
-                    left.push_back(v / 32768.0);
+                    std::int16_t s;
+                    std::memcpy(&s, pending.data() + i, 2);
+                    v = s / 32768.0;
                 }
+                if (v != 0 || !left.empty())
+                    left.push_back(v);
             }
-            start = static_cast<std::size_t>(
-                std::find_if(left.begin(), left.end(), [](double v) { return v != 0; }) - left.begin());
-            if (left.size() - start > static_cast<std::size_t>(rate))
-                break;
+            pending.erase(0, whole);
         }
         CloseWaveDevice(audio);
-        ASSERT_LT(start, left.size()) << name << " made no sound";
-        left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(start));
-        left.resize(std::min(left.size(), static_cast<std::size_t>(rate)));
+        ASSERT_FALSE(left.empty()) << name << " made no sound";
         ASSERT_EQ(left.size(), static_cast<std::size_t>(rate)) << name;
         // Energy below about 250 Hz and above about 600 Hz, from two one-pole filters.
         double low = 0, high = 0, lowState = 0, highState = 0, all = 0;
