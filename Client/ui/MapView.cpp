@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 namespace veyra {
 namespace {
@@ -39,7 +40,34 @@ void MapView::Present(const Surface& source, int left, int top)
         if (image_.constBits() != first || image_.bytesPerLine() != stride)
             image_ = QImage(first, ViewWidth, ViewHeight, stride, QImage::Format_RGB32);
     }
+    // Standing still, most frames show what the one before did: those are not painted and sent again.
+    if (!ShownChanged())
+        return;
     update();
+}
+
+bool MapView::ShownChanged()
+{
+    if (image_.isNull()) {
+        const bool changed = !shownBlack_;
+        shown_.clear();
+        shownBlack_ = true;
+        return changed;
+    }
+    const std::size_t rowBytes = sizeof(std::uint32_t) * ViewWidth;
+    bool changed = shownBlack_ || shown_.empty();
+    shownBlack_ = false;
+    shown_.resize(std::size_t{ViewWidth} * ViewHeight);
+    // Row by row: once one differs, the rest is only copied.
+    for (int y = 0; y < ViewHeight; ++y) {
+        const uchar* row = image_.constScanLine(y);
+        std::uint32_t* kept = shown_.data() + std::size_t{ViewWidth} * static_cast<std::size_t>(y);
+        if (changed || std::memcmp(kept, row, rowBytes) != 0) {
+            changed = true;
+            std::memcpy(kept, row, rowBytes);
+        }
+    }
+    return changed;
 }
 
 bool MapView::SmoothsAt(double scale)

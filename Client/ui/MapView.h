@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+#include <vector>
+
 class QPainter;
 
 namespace veyra {
@@ -14,8 +17,9 @@ class MapView : public QWidget {
 public:
     explicit MapView(QWidget* parent = nullptr);
 
-    // Shows the 550 x 350 window of source whose top-left corner is (left, top), and schedules a repaint;
-    // a window that does not lie wholly inside source shows black. The pixels are shown in place, not
+    // Shows the 550 x 350 window of source whose top-left corner is (left, top), and schedules a repaint
+    // when that shows anything other than the last Present did; a window that does not lie wholly inside
+    // source shows black. The pixels are shown in place, not
     // copied: they must stay alive until the next Present. Their top byte is ignored, the picture is
     // opaque.
     void Present(const Surface& source, int left, int top);
@@ -32,8 +36,12 @@ protected:
 
 private:
     bool PaintStraightIntoTarget(QPainter& painter);
+    // Whether the shown picture differs from the last one, which it then replaces in shown_.
+    bool ShownChanged();
 
     QImage image_;
+    std::vector<std::uint32_t> shown_; // a copy of the last picture shown, empty while black or before any
+    bool shownBlack_ = false;
     QImage opaque_; // the shown pixels with a full alpha byte, for the painters that scale or convert
 };
 

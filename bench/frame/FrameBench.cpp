@@ -7,10 +7,15 @@
 // own, against the demo server through a small relay of this program, with the music on as a new player
 // has it. Once the client has stood in the world for a few seconds the run begins:
 // X: the client's processor time over the run (every thread: drawing, the window system, the sound and
-//    the synthesizer), as a share of the run's wall time.
-// N: the frames that reached the screen: the map view's pictures as the X server's damage reports show
-//    them in the main window (the bands of one picture arrive together and count once).
-// Y: the longest gap between two of those pictures. Halfway through, the relay slips a music selection
+//    the synthesizer), as a share of the run's wall time. The readings and pings below count in it.
+// N: the frames the client drew, as its own frame counter shows them to a player: the "\fps" command
+//    typed once a second, each reading the frames of the last whole second of the client's clock.
+//    Standing still, most frames show nothing new, and the client sends only those that do to the
+//    screen; how many pictures reached it (the X server's damage reports on the map view) is printed
+//    on the second line.
+// Y: the longest a frame can have taken: one period of 60 Hz plus the longest the window thread left a
+//    ping unanswered (a ping every 4 ms, from a second before to two seconds after a music change; a
+//    frame waits as long as any event does). Halfway through, the relay slips the music selection
 //    between the server's messages, as a map change with new music does, so that a hitch of the music
 //    player shows here.
 // There is no reference to run in the same process: the figures stand against their targets.
@@ -32,8 +37,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +53,11 @@ namespace bench = veyra::bench;
 
 constexpr char Terminator = '\x01';
 constexpr auto RunLength = std::chrono::seconds(10);
+constexpr auto ReadingEvery = std::chrono::seconds(1);
+constexpr auto PingEvery = std::chrono::milliseconds(4);
+constexpr auto PingFrom = RunLength / 2 - std::chrono::seconds(1);
+constexpr auto PingUntil = RunLength / 2 + std::chrono::seconds(2);
+constexpr double FramePeriodMs = 1000.0 / 60.0;
 constexpr int ViewWidth = 550; // the map view
 constexpr int ViewHeight = 350;
 // Mode 1, piece 3 of the demo music: not the piece the first map plays.
@@ -170,6 +183,34 @@ private:
     std::thread thread_;
 };
 
+constexpr const char* FrameCountLine = "Current FPS: ";
+
+std::size_t CountOf(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// Types "\fps" into the chat as a player does and returns the number the client answers with: the frames
+// it drew in the last whole second of its clock. readings: how many answers the chat held before.
+std::optional<long> ReadFrameCounter(Player& player, std::size_t& readings)
+{
+    player.Do("type FrmMain/sndtxt \\fps");
+    player.Do("key FrmMain/sndtxt Return");
+    std::string chat;
+    if (!player.WaitFor("text FrmMain/RecTxt",
+                        [&](const std::string& t) {
+                            chat = t;
+                            return CountOf(t, FrameCountLine) > readings;
+                        },
+                        std::chrono::seconds(5)))
+        return std::nullopt;
+    ++readings;
+    return std::strtol(chat.c_str() + chat.rfind(FrameCountLine) + std::strlen(FrameCountLine), nullptr, 10);
+}
+
 } // namespace
 
 int main()
@@ -218,25 +259,50 @@ int main()
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = bench::ProcessorMs(pid);
     bool changed = false;
-    long long changeAt = -1; // X server time of the last picture before the music change, ms
-    long frames = 0;
-    long long firstFrame = -1; // X server times of pictures, ms
-    long long lastFrame = -1;
-    long long longest = 0;
-    long long longestAt = 0;
-    long long longestAfterChange = 0; // within the second after the change
+    long frames = 0;   // drawn, by the client's own counter
+    int readings = 0;  // of that counter
+    std::size_t answers = 0;
+    bool readFailed = false;
+    long pictures = 0; // that reached the screen
+    long long lastPicture = -1; // X server time, ms
+    int pings = 0;
+    double longestPing = 0; // ms
+    double longestPingAt = 0; // s into the run
+    auto nextPing = start + PingFrom;
     const int connection = ConnectionNumber(display);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - start >= RunLength)
+        // The run ends with the last second's reading.
+        if (now - start >= RunLength && (readFailed || readings == RunLength / ReadingEvery))
             break;
         if (!changed && now - start >= RunLength / 2) {
             relay.Inject(MusicChange);
             changed = true;
-            changeAt = lastFrame;
         }
+        if (now - start >= ReadingEvery * (readings + 1) && !readFailed) {
+            if (const auto counted = ReadFrameCounter(player, answers)) {
+                frames += *counted;
+                ++readings;
+            } else {
+                readFailed = true;
+            }
+            continue;
+        }
+        if (now >= nextPing && now - start < PingUntil) {
+            const auto sent = std::chrono::steady_clock::now();
+            player.Do("ping");
+            const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+            if (waited > longestPing) {
+                longestPing = waited;
+                longestPingAt = std::chrono::duration<double>(sent - start).count();
+            }
+            ++pings;
+            nextPing += PingEvery;
+            continue;
+        }
+        const auto untilPing = std::chrono::duration_cast<std::chrono::milliseconds>(nextPing - now).count();
         pollfd p{connection, POLLIN, 0};
-        ::poll(&p, 1, 5);
+        ::poll(&p, 1, now - start < PingUntil ? static_cast<int>(std::clamp<long long>(untilPing, 0, 5)) : 5);
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -250,18 +316,10 @@ int main()
             if (r.width < ViewWidth * 3 / 4 || r.width > ViewWidth || r.height > ViewHeight)
                 continue;
             const long long when = static_cast<long long>(notify.timestamp);
-            if (lastFrame >= 0 && when - lastFrame <= 2)
+            if (lastPicture >= 0 && when - lastPicture <= 2)
                 continue; // another band of the same picture
-            if (lastFrame >= 0 && when - lastFrame > longest) {
-                longest = when - lastFrame;
-                longestAt = lastFrame;
-            }
-            if (changeAt >= 0 && lastFrame >= changeAt && lastFrame < changeAt + 1000)
-                longestAfterChange = std::max(longestAfterChange, when - lastFrame);
-            if (firstFrame < 0)
-                firstFrame = when;
-            lastFrame = when;
-            ++frames;
+            lastPicture = when;
+            ++pictures;
         }
     }
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -270,20 +328,22 @@ int main()
     const bool delivered = relay.Delivered();
     player.Quit();
     server.Stop();
-    if (!delivered || frames == 0) {
-        std::fprintf(stderr, "frame: %s\n", delivered ? "no picture of the map view reached the screen"
-                                                      : "the music change never reached the client");
+    if (!delivered || readFailed || readings == 0 || pings == 0) {
+        std::fprintf(stderr, "frame: %s\n",
+                     !delivered ? "the music change never reached the client"
+                     : readFailed || readings == 0 ? "the client's frame counter could not be read"
+                                                   : "no ping was answered");
         return 1;
     }
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
-    std::printf("frame: client %.1f%% of one core at 60 Hz standing in the world, %ld frames, longest frame %lld ms "
+    std::printf("frame: client %.1f%% of one core at 60 Hz standing in the world, %ld frames, longest frame %.0f ms "
                 "across a music change\n",
-                cpuMs * 100.0 / wallMs, frames, longest);
-    std::printf("frame: %.0f ms of processor time in %.0f ms; the longest gap began %.2f s into the run, the music "
-                "changed at %.2f s, the longest gap in the second after it %lld ms; load average %.1f on %u "
-                "processors\n",
-                cpuMs, wallMs, (longestAt - firstFrame) / 1000.0, (changeAt - firstFrame) / 1000.0, longestAfterChange,
-                load, std::thread::hardware_concurrency());
+                cpuMs * 100.0 / wallMs, frames, FramePeriodMs + longestPing);
+    std::printf("frame: %.0f ms of processor time in %.0f ms; %d readings of the frame counter; %ld pictures reached "
+                "the screen; %d pings, the longest unanswered for %.1f ms, %.2f s into the run (the music changed at "
+                "%.2f s); load average %.1f on %u processors\n",
+                cpuMs, wallMs, readings, pictures, pings, longestPing, longestPingAt,
+                std::chrono::duration<double>(RunLength / 2).count(), load, std::thread::hardware_concurrency());
     return 0;
 }

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
+
+#include <functional>
+#include <string>
 
 namespace veyra {
 namespace {
@@ -98,6 +104,61 @@ TEST(MapView, PaintsBlackWithoutAWholeWindowToShow)
         view.render(&shot);
         EXPECT_EQ(shot.pixel(100, 100), 0xFF000000u) << c.left << "," << c.top;
     }
+}
+
+// Standing still, most frames show exactly what the one before did: only a frame whose shown pixels or
+// place differ is painted and sent to the screen again.
+TEST(MapView, OnlyAFrameThatShowsSomethingNewIsPaintedAgain)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    MapView view;
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Surface s = Numbered();
+    const Surface empty;
+    const auto presentAndCount = [&](const Surface& source, int left, int top) {
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        view.Present(source, left, top);
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    presentAndCount(s, Left, Top);
+    struct Step {
+        std::string what;
+        std::function<void()> change;
+        const Surface* source;
+        int left;
+        bool painted;
+    };
+    const Step steps[] = {
+        {"the same frame again", [] {}, &s, Left, false},
+        {"a pixel inside the window changed", [&] { s.Row(Top + 349)[Left + 549] ^= 1; }, &s, Left, true},
+        {"a pixel beside the window changed", [&] { s.Row(Top)[Left - 1] ^= 1; }, &s, Left, false},
+        {"only the top byte changed", [&] { s.Row(Top)[Left] ^= 0x01000000u; }, &s, Left, true},
+        {"the window moved a pixel", [] {}, &s, Left + 1, true},
+        {"no window to show: black", [] {}, &empty, 0, true},
+        {"black again", [] {}, &empty, 0, false},
+        {"the window back", [] {}, &s, Left + 1, true},
+        {"and unchanged", [] {}, &s, Left + 1, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(presentAndCount(*step.source, step.left, Top) > 0, step.painted) << step.what;
+    }
+    // A paint asked for by the window system still shows the current picture.
+    QImage shot(550, 350, QImage::Format_RGB32);
+    view.render(&shot);
+    EXPECT_EQ(shot.pixel(0, 0), 0xFF000000u | s.At(Left + 1, Top));
 }
 
 } // namespace
