@@ -1,5 +1,6 @@
 #include "audio/SdlAudio.h"
 
+#include "audio/ConvertedWaves.h"
 #include "audio/Sound.h"
 #include "audio/Wave.h"
 
@@ -12,7 +13,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,12 +27,17 @@ namespace {
 // sound effect, so that a file with an absurd rate cannot make the conversion take gigabytes.
 constexpr std::size_t MaxConvertedBytes = 64u * 1024u * 1024u;
 
+// The converted samples of the waves played lately, at most this many bytes: the ambient sounds of a place
+// and the usual sounds of a fight, a few seconds each.
+constexpr std::size_t ConvertedBudgetBytes = 4u * 1024u * 1024u;
+
 class SdlSoundBuffer final : public SoundBuffer {
 public:
-    SdlSoundBuffer(int channel, std::vector<Uint8> samples)
+    SdlSoundBuffer(int channel, std::shared_ptr<const ConvertedSamples> samples)
         : channel_(channel), samples_(std::move(samples))
     {
-        chunk_ = Mix_QuickLoad_RAW(samples_.data(), static_cast<Uint32>(samples_.size()));
+        // The mixer only reads the samples of a chunk it does not own.
+        chunk_ = Mix_QuickLoad_RAW(const_cast<Uint8*>(samples_->data()), static_cast<Uint32>(samples_->size()));
     }
     ~SdlSoundBuffer() override
     {
@@ -46,7 +54,7 @@ public:
 
 private:
     int channel_;
-    std::vector<Uint8> samples_;
+    std::shared_ptr<const ConvertedSamples> samples_;
     Mix_Chunk* chunk_ = nullptr;
 };
 
@@ -66,27 +74,10 @@ public:
     {
         if (slot < 0 || slot >= SoundSlotCount || !IsPlayableFormat(wave.Format) || wave.Samples.empty())
             return nullptr;
-        const SDL_AudioFormat source = wave.Format.BitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-        SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, source, static_cast<Uint8>(wave.Format.Channels),
-                              static_cast<int>(wave.Format.SamplesPerSec), format_,
-                              static_cast<Uint8>(channels_), rate_) < 0)
+        std::shared_ptr<const ConvertedSamples> samples =
+            converted_.Find(wave, [this](const WaveData& w) { return Convert(w); });
+        if (!samples)
             return nullptr;
-        const std::size_t length = wave.Samples.size();
-        const std::size_t multiple = cvt.len_mult > 0 ? static_cast<std::size_t>(cvt.len_mult) : 1;
-        if (length > MaxConvertedBytes / multiple)
-            return nullptr;
-        std::vector<Uint8> samples(length * multiple);
-        std::memcpy(samples.data(), wave.Samples.data(), length);
-        if (cvt.needed) {
-            cvt.buf = samples.data();
-            cvt.len = static_cast<int>(length);
-            if (SDL_ConvertAudio(&cvt) != 0 || cvt.len_cvt <= 0)
-                return nullptr;
-            samples.resize(static_cast<std::size_t>(cvt.len_cvt));
-        } else {
-            samples.resize(length);
-        }
         auto buffer = std::make_unique<SdlSoundBuffer>(slot, std::move(samples));
         if (!buffer->IsValid())
             return nullptr;
@@ -100,9 +91,37 @@ public:
     }
 
 private:
+    // The wave's samples in the output's format.
+    std::optional<ConvertedSamples> Convert(const WaveData& wave) const
+    {
+        const SDL_AudioFormat source = wave.Format.BitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, source, static_cast<Uint8>(wave.Format.Channels),
+                              static_cast<int>(wave.Format.SamplesPerSec), format_,
+                              static_cast<Uint8>(channels_), rate_) < 0)
+            return std::nullopt;
+        const std::size_t length = wave.Samples.size();
+        const std::size_t multiple = cvt.len_mult > 0 ? static_cast<std::size_t>(cvt.len_mult) : 1;
+        if (length > MaxConvertedBytes / multiple)
+            return std::nullopt;
+        ConvertedSamples samples(length * multiple);
+        std::memcpy(samples.data(), wave.Samples.data(), length);
+        if (cvt.needed) {
+            cvt.buf = samples.data();
+            cvt.len = static_cast<int>(length);
+            if (SDL_ConvertAudio(&cvt) != 0 || cvt.len_cvt <= 0)
+                return std::nullopt;
+            samples.resize(static_cast<std::size_t>(cvt.len_cvt));
+        } else {
+            samples.resize(length);
+        }
+        return samples;
+    }
+
     int rate_;
     Uint16 format_;
     int channels_;
+    ConvertedWaves converted_{ConvertedBudgetBytes};
 };
 
 // The music player: one FluidSynth synthesizer for the whole run, fed into SDL_mixer's music stream
