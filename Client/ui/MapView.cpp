@@ -54,9 +54,18 @@ bool MapView::ShownChanged()
         shownBlack_ = true;
         return changed;
     }
-    const std::size_t rowBytes = sizeof(std::uint32_t) * ViewWidth;
-    bool changed = shownBlack_ || shown_.empty();
     shownBlack_ = false;
+    // While the view scrolls, the window moves every frame and the picture changes with it: nothing is
+    // compared or kept until it comes to rest.
+    const uchar* first = image_.constBits();
+    const bool moved = first != shownFirst_;
+    shownFirst_ = first;
+    if (moved) {
+        shown_.clear();
+        return true;
+    }
+    const std::size_t rowBytes = sizeof(std::uint32_t) * ViewWidth;
+    bool changed = shown_.empty();
     shown_.resize(std::size_t{ViewWidth} * ViewHeight);
     // Row by row: once one differs, the rest is only copied.
     for (int y = 0; y < ViewHeight; ++y) {

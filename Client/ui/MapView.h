@@ -40,7 +40,9 @@ private:
     bool ShownChanged();
 
     QImage image_;
-    std::vector<std::uint32_t> shown_; // a copy of the last picture shown, empty while black or before any
+    // A copy of the picture shown, kept while the window stays in place; empty when not known.
+    std::vector<std::uint32_t> shown_;
+    const uchar* shownFirst_ = nullptr; // where in the engine's pixels the shown window begins
     bool shownBlack_ = false;
     QImage opaque_; // the shown pixels with a full alpha byte, for the painters that scale or convert
 };

@@ -133,6 +133,7 @@ TEST(MapView, OnlyAFrameThatShowsSomethingNewIsPaintedAgain)
         return counter.paints;
     };
     presentAndCount(s, Left, Top);
+    presentAndCount(s, Left, Top); // the first frame at rest, kept
     struct Step {
         std::string what;
         std::function<void()> change;
@@ -146,6 +147,9 @@ TEST(MapView, OnlyAFrameThatShowsSomethingNewIsPaintedAgain)
         {"a pixel beside the window changed", [&] { s.Row(Top)[Left - 1] ^= 1; }, &s, Left, false},
         {"only the top byte changed", [&] { s.Row(Top)[Left] ^= 0x01000000u; }, &s, Left, true},
         {"the window moved a pixel", [] {}, &s, Left + 1, true},
+        // Nothing is kept while the window moves: the first frame at rest is sent once more.
+        {"the first frame at rest", [] {}, &s, Left + 1, true},
+        {"the next frame at rest", [] {}, &s, Left + 1, false},
         {"no window to show: black", [] {}, &empty, 0, true},
         {"black again", [] {}, &empty, 0, false},
         {"the window back", [] {}, &s, Left + 1, true},
