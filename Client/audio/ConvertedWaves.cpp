@@ -13,8 +13,7 @@ bool SameFormat(const PcmFormat& a, const PcmFormat& b)
 
 } // namespace
 
-std::shared_ptr<const ConvertedSamples> ConvertedWaves::Find(
-    const WaveData& wave, const std::function<std::optional<ConvertedSamples>(const WaveData&)>& convert)
+std::shared_ptr<const ConvertedSamples> ConvertedWaves::Kept(const WaveData& wave)
 {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->wave.Samples.size() == wave.Samples.size() && SameFormat(it->wave.Format, wave.Format) &&
@@ -24,18 +23,32 @@ std::shared_ptr<const ConvertedSamples> ConvertedWaves::Find(
             return entries_.front().converted;
         }
     }
+    return nullptr;
+}
+
+void ConvertedWaves::Keep(const WaveData& wave, std::shared_ptr<const ConvertedSamples> converted)
+{
+    // Too large to keep, or converted twice at once and already kept.
+    if (!converted || converted->size() > budget_ || Kept(wave))
+        return;
+    while (kept_ + converted->size() > budget_) {
+        kept_ -= entries_.back().converted->size();
+        entries_.pop_back();
+    }
+    kept_ += converted->size();
+    entries_.push_front(Entry{wave, std::move(converted)});
+}
+
+std::shared_ptr<const ConvertedSamples> ConvertedWaves::Find(
+    const WaveData& wave, const std::function<std::optional<ConvertedSamples>(const WaveData&)>& convert)
+{
+    if (auto kept = Kept(wave))
+        return kept;
     std::optional<ConvertedSamples> converted = convert(wave);
     if (!converted)
         return nullptr;
     auto samples = std::make_shared<const ConvertedSamples>(std::move(*converted));
-    if (samples->size() > budget_)
-        return samples; // played, never kept
-    while (kept_ + samples->size() > budget_) {
-        kept_ -= entries_.back().converted->size();
-        entries_.pop_back();
-    }
-    entries_.push_front(Entry{wave, samples});
-    kept_ += samples->size();
+    Keep(wave, samples);
     return samples;
 }
 

@@ -28,6 +28,10 @@ public:
     // here or not.
     std::shared_ptr<const ConvertedSamples> Find(const WaveData& wave,
                                                  const std::function<std::optional<ConvertedSamples>(const WaveData&)>& convert);
+    // The two halves of Find, for a caller that converts elsewhere: the samples kept for the wave (which
+    // then counts as used last), or nothing; and keeping what was converted for it.
+    std::shared_ptr<const ConvertedSamples> Kept(const WaveData& wave);
+    void Keep(const WaveData& wave, std::shared_ptr<const ConvertedSamples> converted);
 
     std::size_t KeptBytes() const { return kept_; }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -31,31 +33,75 @@ constexpr std::size_t MaxConvertedBytes = 64u * 1024u * 1024u;
 // and the usual sounds of a fight, a few seconds each.
 constexpr std::size_t ConvertedBudgetBytes = 4u * 1024u * 1024u;
 
+// A wave that becomes more sample frames than this at the output's rate (about three quarters of a second)
+// is converted on the device's own thread, since that takes a few milliseconds or more; a shorter one at
+// once, which takes well under one.
+constexpr std::uint64_t ConvertAtOnceFrames = 32768;
+
+// What a buffer and the converting thread share: the samples and the mixer's chunk over them once they
+// are converted, and whether the buffer was played or has gone meanwhile.
+struct SoundState {
+    std::mutex mutex;
+    std::shared_ptr<const ConvertedSamples> samples;
+    Mix_Chunk* chunk = nullptr;
+    bool played = false;   // Play was called
+    bool failed = false;   // the conversion gave nothing
+    bool released = false; // the buffer has gone
+};
+
 class SdlSoundBuffer final : public SoundBuffer {
 public:
-    SdlSoundBuffer(int channel, std::shared_ptr<const ConvertedSamples> samples)
-        : channel_(channel), samples_(std::move(samples))
-    {
-        // The mixer only reads the samples of a chunk it does not own.
-        chunk_ = Mix_QuickLoad_RAW(const_cast<Uint8*>(samples_->data()), static_cast<Uint32>(samples_->size()));
-    }
+    SdlSoundBuffer(int channel, std::shared_ptr<SoundState> state) : channel_(channel), state_(std::move(state)) {}
     ~SdlSoundBuffer() override
     {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
         // Freeing the chunk halts every channel that plays it before the samples go away.
-        if (chunk_)
-            Mix_FreeChunk(chunk_);
+        if (state_->chunk)
+            Mix_FreeChunk(state_->chunk);
+        state_->chunk = nullptr;
     }
     SdlSoundBuffer(const SdlSoundBuffer&) = delete;
     SdlSoundBuffer& operator=(const SdlSoundBuffer&) = delete;
 
-    bool IsValid() const { return chunk_ != nullptr; }
-    void Play() override { Mix_PlayChannel(channel_, chunk_, 0); }
-    bool IsPlaying() const override { return Mix_Playing(channel_) != 0 && Mix_GetChunk(channel_) == chunk_; }
+    // Samples still being converted start when they are ready.
+    void Play() override
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->played = true;
+        if (state_->chunk)
+            Mix_PlayChannel(channel_, state_->chunk, 0);
+    }
+    // A sound played while its samples are converted counts as playing.
+    bool IsPlaying() const override
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->chunk)
+            return state_->played && !state_->failed;
+        return Mix_Playing(channel_) != 0 && Mix_GetChunk(channel_) == state_->chunk;
+    }
+
+    // Gives the buffer its converted samples (nothing when the conversion failed), and starts them when
+    // the buffer was played meanwhile. False when the mixer refuses them.
+    static bool Fill(SoundState& state, int channel, std::shared_ptr<const ConvertedSamples> samples)
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.released)
+            return true;
+        if (samples) {
+            // The mixer only reads the samples of a chunk it does not own.
+            state.chunk = Mix_QuickLoad_RAW(const_cast<Uint8*>(samples->data()), static_cast<Uint32>(samples->size()));
+            state.samples = std::move(samples);
+        }
+        state.failed = state.chunk == nullptr;
+        if (state.chunk && state.played)
+            Mix_PlayChannel(channel, state.chunk, 0);
+        return !state.failed;
+    }
 
 private:
     int channel_;
-    std::shared_ptr<const ConvertedSamples> samples_;
-    Mix_Chunk* chunk_ = nullptr;
+    std::shared_ptr<SoundState> state_;
 };
 
 class SdlWaveDevice final : public WaveDevice {
@@ -63,6 +109,13 @@ public:
     SdlWaveDevice(int rate, Uint16 format, int channels) : rate_(rate), format_(format), channels_(channels) {}
     ~SdlWaveDevice() override
     {
+        {
+            std::lock_guard lock(jobsMutex_);
+            stopping_ = true;
+        }
+        jobsChanged_.notify_all();
+        if (converter_.joinable())
+            converter_.join();
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -74,14 +127,26 @@ public:
     {
         if (slot < 0 || slot >= SoundSlotCount || !IsPlayableFormat(wave.Format) || wave.Samples.empty())
             return nullptr;
-        std::shared_ptr<const ConvertedSamples> samples =
-            converted_.Find(wave, [this](const WaveData& w) { return Convert(w); });
+        auto state = std::make_shared<SoundState>();
+        std::shared_ptr<const ConvertedSamples> samples;
+        {
+            std::lock_guard lock(convertedMutex_);
+            samples = converted_.Kept(wave);
+        }
+        const std::uint64_t frames = wave.Samples.size() / std::max<std::uint16_t>(wave.Format.BlockAlign, 1);
+        if (!samples && frames * static_cast<std::uint64_t>(rate_) > ConvertAtOnceFrames * wave.Format.SamplesPerSec) {
+            std::lock_guard lock(jobsMutex_);
+            if (!converter_.joinable())
+                converter_ = std::thread([this] { ConvertJobs(); });
+            jobs_.push_back(Job{wave, slot, state});
+            jobsChanged_.notify_one();
+            return std::make_unique<SdlSoundBuffer>(slot, std::move(state));
+        }
         if (!samples)
+            samples = ConvertAndKeep(wave);
+        if (!SdlSoundBuffer::Fill(*state, slot, std::move(samples)))
             return nullptr;
-        auto buffer = std::make_unique<SdlSoundBuffer>(slot, std::move(samples));
-        if (!buffer->IsValid())
-            return nullptr;
-        return buffer;
+        return std::make_unique<SdlSoundBuffer>(slot, std::move(state));
     }
 
     void SetVolume(int percent) override
@@ -91,6 +156,53 @@ public:
     }
 
 private:
+    struct Job {
+        WaveData wave;
+        int slot = 0;
+        std::shared_ptr<SoundState> state;
+    };
+
+    // The converting thread: each wave in turn, unless its buffer has gone meanwhile.
+    void ConvertJobs()
+    {
+        std::unique_lock lock(jobsMutex_);
+        for (;;) {
+            jobsChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            bool wanted = false;
+            {
+                std::lock_guard stateLock(job.state->mutex);
+                wanted = !job.state->released;
+            }
+            if (wanted) {
+                std::shared_ptr<const ConvertedSamples> samples;
+                {
+                    std::lock_guard keptLock(convertedMutex_);
+                    samples = converted_.Kept(job.wave);
+                }
+                if (!samples)
+                    samples = ConvertAndKeep(job.wave);
+                SdlSoundBuffer::Fill(*job.state, job.slot, std::move(samples));
+            }
+            lock.lock();
+        }
+    }
+
+    std::shared_ptr<const ConvertedSamples> ConvertAndKeep(const WaveData& wave)
+    {
+        std::optional<ConvertedSamples> converted = Convert(wave);
+        if (!converted)
+            return nullptr;
+        auto samples = std::make_shared<const ConvertedSamples>(std::move(*converted));
+        std::lock_guard lock(convertedMutex_);
+        converted_.Keep(wave, samples);
+        return samples;
+    }
+
     // The wave's samples in the output's format.
     std::optional<ConvertedSamples> Convert(const WaveData& wave) const
     {
@@ -121,7 +233,13 @@ private:
     int rate_;
     Uint16 format_;
     int channels_;
+    std::mutex convertedMutex_;
     ConvertedWaves converted_{ConvertedBudgetBytes};
+    std::mutex jobsMutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread converter_; // started with the first long wave
 };
 
 // The music player: one FluidSynth synthesizer for the whole run, fed into SDL_mixer's music stream

@@ -61,6 +61,12 @@ TEST(ConvertedWaves, AWaveOfTheSameFormatAndSamplesIsConvertedOnce)
     }
     EXPECT_EQ(waves.Find(Wave(100, 7), convert), first);
     EXPECT_EQ(converter.calls, 4);
+
+    // A wave converted twice at once (elsewhere) is kept once: the first that was kept stays.
+    const std::size_t kept = waves.KeptBytes();
+    waves.Keep(Wave(100, 7), std::make_shared<const ConvertedSamples>(200, 0));
+    EXPECT_EQ(waves.Kept(Wave(100, 7)), first);
+    EXPECT_EQ(waves.KeptBytes(), kept);
 }
 
 TEST(ConvertedWaves, TheWavesUsedLeastLatelyMakeRoomAndWhatIsHeldStaysValid)

@@ -171,19 +171,24 @@ TEST_F(AudioOutput, ASilentOutputWritesOnlySilence)
     EXPECT_EQ(rec.Loud(0.0), 0u);
 }
 
-TEST_F(AudioOutput, AWaveComesOutAtItsOwnPitch)
+// A short wave is converted at once; a long one on the device's own thread, and counts as playing from the
+// moment it is played. Either comes out whole, at its own pitch.
+class AudioOutputLength : public AudioOutput, public ::testing::WithParamInterface<double> {};
+
+TEST_P(AudioOutputLength, AWaveComesOutWholeAtItsOwnPitch)
 {
+    const double length = GetParam();
     UseDiskDriver();
     Open();
-    WriteFile(dir.Path() / "Snd3.wav", ToneWave(0.5, 441.0));
+    WriteFile(dir.Path() / "Snd3.wav", ToneWave(length, 441.0));
     PlaySoundNumber(audio, settings, 3);
     ASSERT_TRUE(audio.SoundBuffers[0]);
     EXPECT_TRUE(audio.SoundBuffers[0]->IsPlaying());
-    ASSERT_TRUE(WaitFor([&] { return !audio.SoundBuffers[0]->IsPlaying(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !audio.SoundBuffers[0]->IsPlaying(); }, 5000));
     SDL_Delay(100);
     const Recording rec = CloseAndRead();
 
-    // The tone lasts half a second wherever it lands in the file; its zero crossings give its pitch.
+    // The tone lasts as long as the wave wherever it lands in the file; its zero crossings give its pitch.
     std::size_t first = 0;
     while (first < rec.left.size() && std::fabs(rec.left[first]) < 0.05)
         ++first;
@@ -192,11 +197,37 @@ TEST_F(AudioOutput, AWaveComesOutAtItsOwnPitch)
         --last;
     ASSERT_LT(first, last) << "nothing audible was written";
     const double seconds = double(last - first) / rec.rate;
-    EXPECT_NEAR(seconds, 0.5, 0.05);
+    EXPECT_NEAR(seconds, length, 0.05);
     int crossings = 0;
     for (std::size_t i = first + 1; i < last; ++i)
         crossings += (rec.left[i - 1] < 0) != (rec.left[i] < 0);
     EXPECT_NEAR(crossings / (2 * seconds), 441.0, 441.0 * 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, AudioOutputLength, ::testing::Values(0.5, 2.5));
+
+// Long waves let go of while their samples are still being converted, and the same wave played in two
+// slots at once, leave the output sound: every sound after them plays to its end.
+TEST_F(AudioOutput, WavesLetGoOfWhileConvertedHarmNothing)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Open();
+    for (int n = 1; n <= 4; ++n)
+        WriteFile(dir.Path() / ("Snd" + std::to_string(n) + ".wav"), ToneWave(2.0 + n, 300.0 + n));
+    for (int round = 0; round < 5; ++round) {
+        for (int n = 1; n <= 4; ++n)
+            PlaySoundNumber(audio, settings, n);
+        ReleaseSoundBuffers(audio);
+    }
+    WriteFile(dir.Path() / "Snd9.wav", ToneWave(0.9, 300.0));
+    PlaySoundNumber(audio, settings, 9);
+    PlaySoundNumber(audio, settings, 9);
+    ASSERT_TRUE(audio.SoundBuffers[0] && audio.SoundBuffers[1]);
+    ASSERT_TRUE(WaitFor([&] { return Mix_Playing(0) != 0 && Mix_Playing(1) != 0; }, 5000));
+    EXPECT_TRUE(audio.SoundBuffers[0]->IsPlaying() && audio.SoundBuffers[1]->IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return !audio.SoundBuffers[0]->IsPlaying() && !audio.SoundBuffers[1]->IsPlaying(); }, 5000));
+    AmbientTick(audio, settings);
+    EXPECT_FALSE(audio.SoundBuffers[0] || audio.SoundBuffers[1]);
 }
 
 TEST_F(AudioOutput, AMidiPieceComesOutAndItsEndIsSeen)
