@@ -128,13 +128,15 @@ public:
         if (slot < 0 || slot >= SoundSlotCount || !IsPlayableFormat(wave.Format) || wave.Samples.empty())
             return nullptr;
         auto state = std::make_shared<SoundState>();
+        const std::uint64_t frames = wave.Samples.size() / std::max<std::uint16_t>(wave.Format.BlockAlign, 1);
+        const bool atOnce = frames * static_cast<std::uint64_t>(rate_) <= ConvertAtOnceFrames * wave.Format.SamplesPerSec;
         std::shared_ptr<const ConvertedSamples> samples;
         {
             std::lock_guard lock(convertedMutex_);
-            samples = converted_.Kept(wave);
+            samples = atOnce ? converted_.Find(wave, [this](const WaveData& w) { return Convert(w); })
+                             : converted_.Kept(wave);
         }
-        const std::uint64_t frames = wave.Samples.size() / std::max<std::uint16_t>(wave.Format.BlockAlign, 1);
-        if (!samples && frames * static_cast<std::uint64_t>(rate_) > ConvertAtOnceFrames * wave.Format.SamplesPerSec) {
+        if (!atOnce && !samples) {
             std::lock_guard lock(jobsMutex_);
             if (!converter_.joinable())
                 converter_ = std::thread([this] { ConvertJobs(); });
@@ -142,8 +144,6 @@ public:
             jobsChanged_.notify_one();
             return std::make_unique<SdlSoundBuffer>(slot, std::move(state));
         }
-        if (!samples)
-            samples = ConvertAndKeep(wave);
         if (!SdlSoundBuffer::Fill(*state, slot, std::move(samples)))
             return nullptr;
         return std::make_unique<SdlSoundBuffer>(slot, std::move(state));
@@ -179,28 +179,23 @@ private:
                 wanted = !job.state->released;
             }
             if (wanted) {
+                // Converted without holding the kept samples, which the window thread may look in meanwhile.
                 std::shared_ptr<const ConvertedSamples> samples;
                 {
                     std::lock_guard keptLock(convertedMutex_);
                     samples = converted_.Kept(job.wave);
                 }
-                if (!samples)
-                    samples = ConvertAndKeep(job.wave);
+                if (!samples) {
+                    if (std::optional<ConvertedSamples> converted = Convert(job.wave)) {
+                        samples = std::make_shared<const ConvertedSamples>(std::move(*converted));
+                        std::lock_guard keptLock(convertedMutex_);
+                        converted_.Keep(job.wave, samples);
+                    }
+                }
                 SdlSoundBuffer::Fill(*job.state, job.slot, std::move(samples));
             }
             lock.lock();
         }
-    }
-
-    std::shared_ptr<const ConvertedSamples> ConvertAndKeep(const WaveData& wave)
-    {
-        std::optional<ConvertedSamples> converted = Convert(wave);
-        if (!converted)
-            return nullptr;
-        auto samples = std::make_shared<const ConvertedSamples>(std::move(*converted));
-        std::lock_guard lock(convertedMutex_);
-        converted_.Keep(wave, samples);
-        return samples;
     }
 
     // The wave's samples in the output's format.
