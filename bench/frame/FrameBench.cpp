@@ -14,8 +14,8 @@
 //    screen; how many pictures reached it (the X server's damage reports on the map view) is printed
 //    on the second line.
 // Y: the longest a frame can have taken: one period of 60 Hz plus the longest the window thread left a
-//    ping unanswered (a ping every 4 ms, from a second before to two seconds after a music change; a
-//    frame waits as long as any event does). Halfway through, the relay slips the music selection
+//    ping unanswered (a ping every 4 ms, from a second before to two seconds after a music change, so
+//    a busy stretch is seen to within 4 ms; a frame waits as long as any event does). Halfway through, the relay slips the music selection
 //    between the server's messages, as a map change with new music does, so that a hitch of the music
 //    player shows here.
 // There is no reference to run in the same process: the figures stand against their targets.
