@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 #include <map>
 #include <optional>
@@ -230,7 +229,7 @@ TEST(AssetsMusic, EveryPieceSoundsThroughTheClientsPlayer)
     const fs::path out = fs::temp_directory_path() / ("veyra-assets-music-" + std::to_string(::getpid()) + ".raw");
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+    ::unsetenv("SDL_DISKAUDIODELAY"); // in real time: a driver writing as fast as it can outruns the reading
     const std::vector<std::string> pieces = FilesMatching("Mus", ".mid");
     ASSERT_FALSE(pieces.empty());
     for (const std::string& name : pieces) {
@@ -241,19 +240,27 @@ TEST(AssetsMusic, EveryPieceSoundsThroughTheClientsPlayer)
         Uint16 format = 0;
         ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
         PlayMidi(audio, DataFolder() + "Sound/" + name);
-        // The disk driver writes as fast as it can, silence until the synthesizer has read the SoundFont
-        // (on a thread of its own, slower on a busy machine): what is judged is a second of the piece from
-        // its first sound on. Only what was written since the last look is read, and the silence before
-        // the first sound is not kept: on a slow machine the driver writes a great deal of it.
+        // Silence until the synthesizer has read the SoundFont (on a thread of its own, slower on a busy
+        // machine): what is judged is a second of the piece from its first sound on. Each look reads what
+        // the file held at that moment, and the silence before the first sound is not kept.
         const std::size_t size = format == AUDIO_F32SYS ? 4 : 2;
         const std::size_t frame = size * static_cast<std::size_t>(channels);
         std::vector<double> left; // from the first sound on
         std::ifstream in(out, std::ios::binary);
+        std::uintmax_t taken = 0;
         std::string pending;
-        for (int wait = 0; wait < 40 && left.size() < static_cast<std::size_t>(rate); ++wait) {
+        for (int wait = 0; wait < 60 && left.size() < static_cast<std::size_t>(rate); ++wait) {
             SDL_Delay(250);
+            std::error_code error;
+            const std::uintmax_t written = fs::file_size(out, error);
+            if (error || written <= taken)
+                continue;
+            const std::size_t before = pending.size();
+            pending.resize(before + static_cast<std::size_t>(written - taken));
             in.clear();
-            pending.append(std::istreambuf_iterator<char>(in), {});
+            in.read(pending.data() + before, static_cast<std::streamsize>(written - taken));
+            pending.resize(before + static_cast<std::size_t>(in.gcount()));
+            taken += static_cast<std::uintmax_t>(in.gcount());
             const std::size_t whole = pending.size() - pending.size() % frame;
             for (std::size_t i = 0; i < whole && left.size() < static_cast<std::size_t>(rate); i += frame) {
                 double v = 0;
