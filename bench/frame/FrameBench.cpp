@@ -195,7 +195,7 @@ std::size_t CountOf(const std::string& text, const std::string& part)
 
 // Types "\fps" into the chat as a player does and returns the number the client answers with: the frames
 // it drew in the last whole second of its clock. readings: how many answers the chat held before.
-std::optional<long> ReadFrameCounter(Player& player, std::size_t& readings)
+std::optional<long> ReadFrameCounter(Player& player, int readings)
 {
     player.Do("type FrmMain/sndtxt \\fps");
     player.Do("key FrmMain/sndtxt Return");
@@ -203,11 +203,10 @@ std::optional<long> ReadFrameCounter(Player& player, std::size_t& readings)
     if (!player.WaitFor("text FrmMain/RecTxt",
                         [&](const std::string& t) {
                             chat = t;
-                            return CountOf(t, FrameCountLine) > readings;
+                            return CountOf(t, FrameCountLine) > static_cast<std::size_t>(readings);
                         },
                         std::chrono::seconds(5)))
         return std::nullopt;
-    ++readings;
     return std::strtol(chat.c_str() + chat.rfind(FrameCountLine) + std::strlen(FrameCountLine), nullptr, 10);
 }
 
@@ -261,7 +260,6 @@ int main()
     bool changed = false;
     long frames = 0;   // drawn, by the client's own counter
     int readings = 0;  // of that counter
-    std::size_t answers = 0;
     bool readFailed = false;
     long pictures = 0; // that reached the screen
     long long lastPicture = -1; // X server time, ms
@@ -280,7 +278,7 @@ int main()
             changed = true;
         }
         if (now - start >= ReadingEvery * (readings + 1) && !readFailed) {
-            if (const auto counted = ReadFrameCounter(player, answers)) {
+            if (const auto counted = ReadFrameCounter(player, readings)) {
                 frames += *counted;
                 ++readings;
             } else {
