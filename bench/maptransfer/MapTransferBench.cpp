@@ -2,7 +2,8 @@
 // stored and "DLM" sent, timed by the server. Ours: the client's real socket, framing, dispatcher and map
 // handlers in a Qt event loop, in this process. The reference, in the same process against the same
 // server: a minimal C++ client on a blocking socket that reads each cell text and writes "RNT", nothing
-// else. Every map that ours stored is compared cell by cell with what was sent.
+// else. Every map that ours stored is compared cell by cell with what was sent. Both clients and the server
+// run on one core (see main).
 // Prints `maptransfer: whole download ours X ms, minimal client Y ms, ratio X/Y`, then the same download
 // over TLS against plain TCP (TlsTransfer.cpp).
 #include "bench/maptransfer/TlsTransfer.h"
@@ -23,6 +24,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -377,6 +379,18 @@ void BM_WholeDownloadAlternating(benchmark::State& state)
 }
 BENCHMARK(BM_WholeDownloadAlternating)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Keeps the calling thread, and every thread it makes from now on, on the core it runs on.
+bool PinToThisCore()
+{
+    const int core = ::sched_getcpu();
+    if (core < 0)
+        return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    return ::sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -392,12 +406,23 @@ int main(int argc, char** argv)
 {
     using namespace veyra;
     QCoreApplication app(argc, argv);
+    // Every thread of the exchange on the core this one runs on: the server's and the minimal client's
+    // threads are made below and inherit it. Left to the kernel, the placement differed between the two
+    // clients (the minimal client's thread shared the server's core in about half the downloads, ours
+    // seldom), and a wake-up across cores costs more than either client's work on a cell, so the ratio
+    // measured where the threads happened to run. On one core the wake-ups cost least and the clients'
+    // own work counts most.
+    cpu_set_t everyCore;
+    const bool pinned = ::sched_getaffinity(0, sizeof everyCore, &everyCore) == 0 && PinToThisCore();
     Rig built;
     rig = &built;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The TLS comparison below makes threads of its own, free to run anywhere again.
+    if (pinned)
+        ::sched_setaffinity(0, sizeof everyCore, &everyCore);
 
     const double ours = Median(oursMs);
     const double minimal = Median(minimalMs);
