@@ -174,7 +174,7 @@ TEST_F(MainWindow, MenuSendsServerCommandsAndOpensWindows)
 TEST_F(MainWindow, ChatLinesKeepTheirColourAndTheNewestIsInView)
 {
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (int i = 0; i < 40; ++i)
         AppendChatLine(window->RecTxt, "filler", 0, 0, 0, false);
     AppendChatLine(window->RecTxt, "red bold", 255, 0, 0, true);
@@ -210,7 +210,7 @@ TEST_F(MainWindow, ChatLinesKeepTheirColourAndTheNewestIsInView)
 TEST_F(MainWindow, ChatInputLineFiltersWhatIsTyped)
 {
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     Type("a~b");
     EXPECT_EQ(window->sndtxt->text(), "ab");
     QTest::keyClick(window->sndtxt, Qt::Key_Backspace);
@@ -232,7 +232,7 @@ TEST_F(MainWindow, ChatInputLineFiltersWhatIsTyped)
 TEST_F(MainWindow, EnterSendsTalkCommandsOrAnswersFpsLocally)
 {
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const std::pair<QString, const char*> lines[] = {
         {"hello", ";hello"},   {"\\who", "\\who"},   {"'hi", "'hi"},     {"-hi", "-hi"},
         {"/hi", "/hi"},        {":hi", ":hi"},       {"\\fps ", "\\fps "}, {"", nullptr},
