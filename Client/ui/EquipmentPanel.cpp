@@ -2,6 +2,7 @@
 
 #include "net/Commands.h"
 #include "ui/WindowKit.h"
+#include "ui/WireText.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -108,7 +109,7 @@ void EquipmentPanel::RefreshEquipmentLists()
         QComboBox* combo = List(kind);
         combo->clear();
         for (const EquipmentEntry& entry : EquipmentListEntries(context_.player->Inventory, kind))
-            combo->addItem(panel::FromWire(entry.Text), entry.ItemData);
+            combo->addItem(FromWire(entry.Text), entry.ItemData);
         combo->setCurrentIndex(0);
     }
 }

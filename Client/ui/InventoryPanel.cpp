@@ -2,6 +2,7 @@
 
 #include "net/Commands.h"
 #include "ui/WindowKit.h"
+#include "ui/WireText.h"
 #include "world/Graphics.h"
 #include "world/World.h"
 
@@ -146,7 +147,7 @@ void InventoryPanel::UpdateInventorySlotDisplay(int slot, int selectIt)
     if (!UserInventory::Contains(slot) || context_.player == nullptr)
         return;
     const std::string label = SlotLabel(context_.player->Inventory[slot]);
-    const QString text = panel::FromWire(label);
+    const QString text = FromWire(label);
     Objlst->item(slot - 1)->setText(text);
     for (QComboBox* combo : QuickUse)
         combo->setItemText(slot - 1, text);

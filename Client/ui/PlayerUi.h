@@ -29,12 +29,6 @@ struct PlayerUiContext {
 
 namespace panel {
 
-// Server text is 8-bit characters, shown as they are.
-inline QString FromWire(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Whether a panel is shown as far as its own window is concerned (also while the window is hidden).
 inline bool PanelVisible(const QWidget* panelWidget)
 {

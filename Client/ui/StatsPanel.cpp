@@ -2,6 +2,7 @@
 
 #include "net/Commands.h"
 #include "ui/WindowKit.h"
+#include "ui/WireText.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -118,10 +119,10 @@ void StatsPanel::ShowCharacterStats()
         return;
     const PlayerStats& s = context_.player->Stats;
     MlvlLbl->setText(Number(s.UserMainLevel));
-    MExpLbl->setText(panel::FromWire(s.UserMainExp));
+    MExpLbl->setText(FromWire(s.UserMainExp));
     LvlLst->clear();
     for (const std::string& line : LevelListLines(s))
-        LvlLst->addItem(panel::FromWire(line));
+        LvlLst->addItem(FromWire(line));
     StrLbl->setText(Number(s.UserStr));
     DexLbl->setText(Number(s.UserDex));
     MetLbl->setText(Number(s.UserMet));
@@ -179,7 +180,7 @@ void VitalsBox::UpdateVitalBars()
         // An empty bar is hidden: a frame of no width would still draw its border.
         row.bar->resize(bar.PixelWidth(), row.bar->height());
         row.bar->setVisible(bar.PixelWidth() > 0);
-        row.label->setToolTip(panel::FromWire(bar.ToolTip));
+        row.label->setToolTip(FromWire(bar.ToolTip));
     }
     CRDLb->setText(Number(s.UserCredits));
 }

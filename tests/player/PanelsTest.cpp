@@ -52,6 +52,8 @@ TEST_F(PanelsTest, SlotLabelsGoToTheInventoryListAndTheFourQuickUseLists)
         {2, "Laser", 0, 1, "(Eqp)Laser"},
         {4, "Rifle", 5, 0, "(5) Rifle"},
         {20, "Rifle", 0, 0, "Rifle"},
+        // Names read as every other window reads server text: 0x80 is the euro sign, not a control code.
+        {3, "Caf\xE9 \x80", 2, 0, "(2) Caf\xC3\xA9 \xE2\x82\xAC"},
     };
     for (const Case& c : cases) {
         h.SetSlot(c.slot, c.name, c.amount, 7, 0, c.equipped);
@@ -434,6 +436,9 @@ TEST_F(PanelsTest, StatisticsPanelShowsStoredValues)
     h.stats->ShowCharacterStats();
     EXPECT_EQ(h.stats->LvlLst->count(), 6);
     EXPECT_EQ(h.stats->LvlLst->item(4)->text(), QStringLiteral("Psionics LVL: 1"));
+    s.UserMainExp = "\x80" "5";
+    h.stats->ShowCharacterStats();
+    EXPECT_EQ(h.stats->MExpLbl->text(), QStringLiteral("\u20ac5"));
 }
 
 TEST_F(PanelsTest, StatsTimerAsksOnlyWhileThePanelShows)
