@@ -1,4 +1,4 @@
-// A picture as the mask tool opens it (BMP, GIF or JPEG, recognised by its content), masked, written
+// A picture as the mask tool opens it (BMP, GIF, JPEG or PNG, recognised by its content), masked, written
 // as the mask file and read back: the mask is white exactly where the picture is black.
 #include "FuzzSupport.h"
 
