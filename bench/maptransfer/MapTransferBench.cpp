@@ -408,10 +408,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // Every thread of the exchange on the core this one runs on: the server's and the minimal client's
     // threads are made below and inherit it. Left to the kernel, the placement differed between the two
-    // clients (the minimal client's thread shared the server's core in about half the downloads, ours
-    // seldom), and a wake-up across cores costs more than either client's work on a cell, so the ratio
-    // measured where the threads happened to run. On one core the wake-ups cost least and the clients'
-    // own work counts most.
+    // clients (in one traced run the minimal client's thread was on the server's core half of the time,
+    // ours a third), and a wake-up across cores costs more than either client's work on a cell, so the
+    // ratio measured where the threads happened to run. On one core the wake-ups cost least and the
+    // clients' own work counts most.
     cpu_set_t everyCore;
     const bool pinned = ::sched_getaffinity(0, sizeof everyCore, &everyCore) == 0 && PinToThisCore();
     Rig built;
