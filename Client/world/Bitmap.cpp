@@ -12,16 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace veyra {
 
 bool LoadBitmapSurface(const std::string& path, Surface& out)
 {
-    std::string fileBuffer;
+    FileBuffer fileBuffer;
     return LoadBitmapSurface(path, out, fileBuffer);
 }
 
-bool LoadBitmapSurface(const std::string& path, Surface& out, std::string& fileBuffer)
+bool LoadBitmapSurface(const std::string& path, Surface& out, FileBuffer& fileBuffer)
 {
     out.Release();
     struct stat st {};
@@ -29,7 +30,10 @@ bool LoadBitmapSurface(const std::string& path, Surface& out, std::string& fileB
     constexpr long long maxFileBytes = MaxBitmapPixels * 4 + 65536;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > maxFileBytes)
         return false;
-    std::string& bytes = fileBuffer;
+    FileBuffer& bytes = fileBuffer;
+    // Emptied first, so that a buffer that must grow does not copy the last file's bytes over.
+    if (bytes.capacity() < static_cast<std::size_t>(st.st_size))
+        bytes.clear();
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
@@ -40,7 +44,7 @@ bool LoadBitmapSurface(const std::string& path, Surface& out, std::string& fileB
         return false;
 
     BitmapShape shape;
-    if (!CheckBitmapFile(bytes, MaxBitmapSide, MaxBitmapPixels, shape))
+    if (!CheckBitmapFile(std::string_view(bytes.data(), bytes.size()), MaxBitmapSide, MaxBitmapPixels, shape))
         return false;
     if (shape.Plain && (shape.BitsPerPixel == 24 || shape.BitsPerPixel == 32)) {
         // The sheets of a start-up are true-colour pictures of megabytes: their rows are read here in

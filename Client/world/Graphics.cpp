@@ -179,7 +179,7 @@ void LoadGrhBitmaps(Graphics& graphics, const std::string& sheetFolder, int last
     graphics.GrhSurfaces.clear();
     graphics.GrhSurfaces.resize(static_cast<std::size_t>(graphics.LastGrhFile) + 1);
     ForgetRuns(graphics);
-    std::string fileBuffer;
+    FileBuffer fileBuffer;
     for (int n = 1; n <= graphics.LastGrhFile; ++n) {
         const std::string path = sheetFolder + "Grh" + std::to_string(n) + ".bmp";
         if (FileExists(path, false))

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace veyra {
 namespace {
@@ -275,6 +277,32 @@ TEST(BitmapSheets, PlainTrueColourFilesReadAsTheDecoderReadsThem)
         }
     }
     EXPECT_GE(compared, 4); // rgb24, rgb24pal, rgb32 and the questionable headers
+}
+
+// A start-up reads every sheet through one buffer, which grows for a larger file and is reused for a
+// smaller one; from a megabyte on it is mapped memory. Each sheet must come out whole, as if read alone.
+TEST(BitmapSheets, OneBufferReadsSheetsOfEverySizeInTurn)
+{
+    test::TempFolder folder;
+    const std::pair<int, int> sizes[] = {{700, 600}, {20, 10}, {1000, 800}, {640, 480}, {3, 2}};
+    std::vector<std::pair<std::string, Surface>> sheets;
+    for (const auto& [w, h] : sizes) {
+        Surface s;
+        s.Allocate(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.Row(y)[x] = (static_cast<std::uint32_t>(x) * 7919u + static_cast<std::uint32_t>(y) * 104729u) & 0x00FFFFFFu;
+        const std::string path = folder.Path() + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
+        test::SaveBmp(s, path);
+        sheets.emplace_back(path, std::move(s));
+    }
+    FileBuffer buffer;
+    for (const auto& [path, expected] : sheets) {
+        Surface s;
+        ASSERT_TRUE(LoadBitmapSurface(path, s, buffer)) << path;
+        ASSERT_EQ(std::pair(s.Width, s.Height), std::pair(expected.Width, expected.Height)) << path;
+        EXPECT_TRUE(s.Pixels == expected.Pixels) << path;
+    }
 }
 
 TEST(BitmapSheets, BadSuiteFilesAreRefusedAndQuestionableOnesHandledSafely)
