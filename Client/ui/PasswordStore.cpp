@@ -5,6 +5,10 @@
 #include <QObject>
 #include <qt6keychain/keychain.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 namespace veyra {
 namespace {
 
@@ -24,6 +28,12 @@ void Run(QKeychain::Job* job, QObject* owner, std::function<void(const QKeychain
     job->start();
 }
 
+// Calls answer from the event loop, as a job's answer would come; not at all once owner is gone.
+void AnswerLater(QObject* owner, std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(owner, std::move(answer), Qt::QueuedConnection);
+}
+
 // Asks the store to hold the password; once it confirms, the file is written again and leaves it out.
 void MovePasswordToStore(Settings& settings, PasswordStore& store, const std::string& settingsPath)
 {
@@ -37,10 +47,26 @@ void MovePasswordToStore(Settings& settings, PasswordStore& store, const std::st
     });
 }
 
+// Whether a session bus can be reached without starting one: the address the desktop gives, or the bus
+// socket in the user's runtime folder. Without either there is no secret service to ask, and asking would
+// make the bus library look for a bus by starting a helper, and a bus of its own if it finds none (a
+// daemon left running after the game): tens of milliseconds of the start-up's window thread for nothing.
+bool SessionBusGiven()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0')
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0')
+        return false;
+    struct stat status {};
+    return ::stat((std::string(runtime) + "/bus").c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 } // namespace
 
 KeychainPasswordStore::KeychainPasswordStore(std::string service)
-    : service_(std::move(service)), jobs_(std::make_unique<QObject>())
+    : service_(std::move(service)), jobs_(std::make_unique<QObject>()), storeReachable_(SessionBusGiven())
 {
 }
 
@@ -48,6 +74,10 @@ KeychainPasswordStore::~KeychainPasswordStore() = default;
 
 void KeychainPasswordStore::Load(std::function<void(std::optional<std::string>)> done)
 {
+    if (!storeReachable_) {
+        AnswerLater(jobs_.get(), [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
     Run(new QKeychain::ReadPasswordJob(ToQString(service_), jobs_.get()), jobs_.get(),
         [done = std::move(done)](const QKeychain::Job& job) {
             if (job.error() != QKeychain::NoError) {
@@ -60,6 +90,10 @@ void KeychainPasswordStore::Load(std::function<void(std::optional<std::string>)>
 
 void KeychainPasswordStore::Save(const std::string& password, std::function<void(bool)> done)
 {
+    if (!storeReachable_) {
+        AnswerLater(jobs_.get(), [done = std::move(done)] { done(false); });
+        return;
+    }
     if (password.empty()) {
         // Forgetting what is not there has succeeded as well.
         Run(new QKeychain::DeletePasswordJob(ToQString(service_), jobs_.get()), jobs_.get(),

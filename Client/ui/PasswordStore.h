@@ -23,7 +23,8 @@ public:
     virtual void Save(const std::string& password, std::function<void(bool)> done) = 0;
 };
 
-// The desktop's secret store through QtKeychain.
+// The desktop's secret store through QtKeychain. Without a session bus (none named, none in the runtime
+// folder) there is no store: the bus library is not asked to look for or start one.
 class KeychainPasswordStore : public PasswordStore {
 public:
     explicit KeychainPasswordStore(std::string service = "Veyra");
@@ -38,6 +39,8 @@ private:
     std::string service_;
     // Owns the running jobs: when the store goes, they go without answering.
     std::unique_ptr<QObject> jobs_;
+    // False when no session bus can be reached: every job then fails at once, without asking.
+    bool storeReachable_ = false;
 };
 
 // At start-up, after the settings file was read. A password found in the file is used for this run and

@@ -486,6 +486,30 @@ TEST(RememberedPassword, AFilePasswordLeavesTheFileOnlyOnceTheStoreHoldsIt)
 // A private D-Bus session, with a real Secret Service (gnome-keyring, its login keyring unlocked) or
 // with none. Both daemons are started here and stopped by their process ids; the keyring lives in a
 // temporary home, so the player's own keyring is never touched.
+// One start of the password probe in the given environment: its lines ("box=...", "file=...").
+std::vector<std::string> StartProbe(const QProcessEnvironment& environment, const std::string& ini,
+                                    const char* newPassword = nullptr)
+{
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    QStringList arguments{QString::fromStdString(ini), QStringLiteral("Veyra test")};
+    if (newPassword != nullptr)
+        arguments << QString::fromLatin1(newPassword);
+    probe.start(QStringLiteral(VEYRA_PASSWORD_PROBE), arguments);
+    if (!probe.waitForFinished(60000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return {"(no answer)"};
+    }
+    std::vector<std::string> lines;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            lines.push_back(line.toStdString());
+    if (probe.exitCode() != 0)
+        lines.push_back("exit " + std::to_string(probe.exitCode()));
+    return lines;
+}
+
 class PrivateSession {
 public:
     PrivateSession(const std::filesystem::path& folder, bool secretService) : folder_(folder)
@@ -565,24 +589,7 @@ public:
     // One start of the client with this session: the probe's lines ("box=...", "file=...").
     std::vector<std::string> Start(const std::string& ini, const char* newPassword = nullptr) const
     {
-        QProcess probe;
-        probe.setProcessEnvironment(Environment());
-        QStringList arguments{QString::fromStdString(ini), QStringLiteral("Veyra test")};
-        if (newPassword != nullptr)
-            arguments << QString::fromLatin1(newPassword);
-        probe.start(QStringLiteral(VEYRA_PASSWORD_PROBE), arguments);
-        if (!probe.waitForFinished(60000)) {
-            probe.kill();
-            probe.waitForFinished();
-            return {"(no answer)"};
-        }
-        std::vector<std::string> lines;
-        for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
-            if (!line.isEmpty())
-                lines.push_back(line.toStdString());
-        if (probe.exitCode() != 0)
-            lines.push_back("exit " + std::to_string(probe.exitCode()));
-        return lines;
+        return StartProbe(Environment(), ini, newPassword);
     }
 
 private:
@@ -629,6 +636,41 @@ TEST(SecretService, WithoutOneThePasswordStaysInTheFile)
         EXPECT_EQ(session.Start(ini, "typed"), (Lines{"box=kept", "file=typed"}));
         EXPECT_EQ(session.Start(ini), (Lines{"box=typed", "file=typed"}));
     }
+}
+
+// No session bus named and none in the runtime folder (a bare X session, a container): there is no store
+// to ask, and the bus library is not made to look for a bus or start one. Its helper for that is replaced
+// here by one that only leaves a mark.
+TEST(SecretService, WithoutASessionBusNoneIsSoughtOrStarted)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "veyra-no-session-bus";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::create_directories(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(folder / "home");
+    const auto helper = folder / "bin" / "dbus-launch";
+    ASSERT_TRUE(WriteFileAtomically(helper.string(), "#!/bin/sh\ntouch \"" + (folder / "sought").string() + "\"\nexit 1\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("PATH"), QString::fromStdString((folder / "bin").string()) + QStringLiteral(":") +
+                                           env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "run").string()));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString((folder / "home").string()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The bus library looks for a bus only for an X display; the windows here need none.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    const std::string ini = (folder / "Veyra.ini").string();
+    ASSERT_TRUE(WriteFileAtomically(ini, "[INIT]\r\nName=Zed\r\nPassword=kept\r\nPort= 7777\r\n"));
+
+    EXPECT_EQ(StartProbe(env, ini), (Lines{"box=kept", "file=kept"}));
+    EXPECT_EQ(StartProbe(env, ini, "typed"), (Lines{"box=kept", "file=typed"}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "sought"));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
