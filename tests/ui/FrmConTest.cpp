@@ -483,9 +483,6 @@ TEST(RememberedPassword, AFilePasswordLeavesTheFileOnlyOnceTheStoreHoldsIt)
     std::filesystem::remove_all(folder);
 }
 
-// A private D-Bus session, with a real Secret Service (gnome-keyring, its login keyring unlocked) or
-// with none. Both daemons are started here and stopped by their process ids; the keyring lives in a
-// temporary home, so the player's own keyring is never touched.
 // One start of the password probe in the given environment: its lines ("box=...", "file=...").
 std::vector<std::string> StartProbe(const QProcessEnvironment& environment, const std::string& ini,
                                     const char* newPassword = nullptr)
@@ -510,6 +507,19 @@ std::vector<std::string> StartProbe(const QProcessEnvironment& environment, cons
     return lines;
 }
 
+// The environment without the desktop's own choices of bus and store, which are not the tests' to make.
+QProcessEnvironment WithoutDesktopSession()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+// A private D-Bus session, with a real Secret Service (gnome-keyring, its login keyring unlocked) or
+// with none. Both daemons are started here and stopped by their process ids; the keyring lives in a
+// temporary home, so the player's own keyring is never touched.
 class PrivateSession {
 public:
     PrivateSession(const std::filesystem::path& folder, bool secretService) : folder_(folder)
@@ -572,11 +582,7 @@ public:
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The desktop's own choice of store is not this test's to make.
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                                 "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "DBUS_SESSION_BUS_ADDRESS"})
-            env.remove(QString::fromLatin1(name));
+        QProcessEnvironment env = WithoutDesktopSession();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
         env.insert(QStringLiteral("HOME"), QString::fromStdString((folder_ / "home").string()));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((folder_ / "home" / "data").string()));
@@ -653,10 +659,7 @@ TEST(SecretService, WithoutASessionBusNoneIsSoughtOrStarted)
     ASSERT_TRUE(WriteFileAtomically(helper.string(), "#!/bin/sh\ntouch \"" + (folder / "sought").string() + "\"\nexit 1\n"));
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                             "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "KDE_SESSION_VERSION"})
-        env.remove(QString::fromLatin1(name));
+    QProcessEnvironment env = WithoutDesktopSession();
     env.insert(QStringLiteral("PATH"), QString::fromStdString((folder / "bin").string()) + QStringLiteral(":") +
                                            env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder / "run").string()));
