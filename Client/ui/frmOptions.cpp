@@ -169,10 +169,12 @@ frmOptions::frmOptions(Settings& settings, std::string settingsPath, std::functi
     ChatLogChk->setChecked(comforts.ChatLog);
     EffectsBar->setRange(0, 100);
     EffectsBar->setPageStep(10);
-    connect(EffectsBar, &QScrollBar::valueChanged, this,
-            [this](int value) { EffectsLbl->setText(QStringLiteral("%1 %").arg(value)); });
     EffectsBar->setValue(comforts.EffectsVolume);
     EffectsLbl->setText(QStringLiteral("%1 %").arg(comforts.EffectsVolume));
+    connect(EffectsBar, &QScrollBar::valueChanged, this, [this](int value) {
+        EffectsLbl->setText(QStringLiteral("%1 %").arg(value));
+        effectsMoved_ = true;
+    });
     QuietChk->setChecked(comforts.QuietWhenAway);
 
     ShowKeys();
@@ -242,7 +244,8 @@ void frmOptions::Accept()
     comforts.Scale = ScaleBox->currentData().toInt();
     comforts.ChatTimestamps = TimestampsChk->isChecked();
     comforts.ChatLog = ChatLogChk->isChecked();
-    comforts.EffectsVolume = EffectsBar->value();
+    if (effectsMoved_)
+        comforts.EffectsVolume = EffectsBar->value();
     comforts.QuietWhenAway = QuietChk->isChecked();
     SaveComforts(comforts, settingsPath_);
     if (onApplied_)

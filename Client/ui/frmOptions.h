@@ -76,6 +76,8 @@ private:
     std::function<void()> onApplied_;
     KeyBindings keys_;
     QString refusal_;
+    // The sound dialog sets the same volume: only a value the player chose here is stored on OK.
+    bool effectsMoved_ = false;
 };
 
 } // namespace veyra

@@ -5,6 +5,7 @@
 #include "audio/Audio.h"
 #include "ui/QuietWhenAway.h"
 #include "ui/frmOptions.h"
+#include "ui/frmSound.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -157,6 +158,36 @@ TEST_F(OptionsDialog, OkStoresEveryComfortAndCancelForgetsThem)
     EXPECT_EQ(back.comforts.Keys, KeyBindings().Texts());
     EXPECT_EQ(back.LoginName, "Ann");
     EXPECT_EQ(settings.comforts.EffectsVolume, 25);
+}
+
+// Both dialogs can be open at once and set the effects volume: OK here keeps what the sound dialog set
+// unless the player moved this bar too, and then this bar's value is what was chosen last.
+TEST_F(OptionsDialog, OkKeepsAnEffectsVolumeSetMeanwhileInTheSoundDialog)
+{
+    Audio audio;
+    for (const bool movedHere : {false, true}) {
+        SCOPED_TRACE(movedHere ? "moved here" : "not moved here");
+        settings.comforts.EffectsVolume = 100;
+        Open();
+        auto* sound = new frmSound(audio, settings, path);
+        sound->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sound));
+        auto* effects = sound->findChild<QScrollBar*>(QStringLiteral("hsbEffects"));
+        ASSERT_NE(effects, nullptr);
+        effects->setValue(30);
+        sound->close();
+        if (movedHere)
+            dialog->EffectsBar->setValue(60);
+        Bind(KeyAction::WalkNorthWest, Qt::Key_F7);
+        QTest::mouseClick(dialog->OkCmd, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int expected = movedHere ? 60 : 30;
+        EXPECT_EQ(settings.comforts.EffectsVolume, expected);
+        Settings back;
+        ReadSettings(back, path);
+        EXPECT_EQ(back.comforts.EffectsVolume, expected);
+        EXPECT_EQ(back.comforts.Keys[static_cast<std::size_t>(KeyAction::WalkNorthWest)], "F7");
+    }
 }
 
 // No control leaves its frame or covers another, and every caption fits its control.
