@@ -226,16 +226,22 @@ bool MainWindowInput::OnKeyRelease(QKeyEvent* event)
     const auto [keyCode, modifiers] = GameKey(event);
     if (event->isAutoRepeat())
         return IsMovementKey(keyCode) || IsWalkingKey(event->key());
+    if (EndWalk(event->key()))
+        return true;
+    return Form_KeyUp(keyCode, modifiers);
+}
+
+bool MainWindowInput::EndWalk(int qtKey)
+{
     // Whatever the modifiers are by now: a walking key let go stops its walk.
     if (context_.setMoveKey)
-        for (const KeyAction walk : keys_.WalksOnKey(event->key()))
+        for (const KeyAction walk : keys_.WalksOnKey(qtKey))
             context_.setMoveKey(MoveKeyCodes[static_cast<std::size_t>(WalkHeading(walk) - 1)], false);
-    const auto walked = std::find(walkingKeys_.begin(), walkingKeys_.end(), event->key());
-    if (walked != walkingKeys_.end()) {
-        walkingKeys_.erase(walked);
-        return true;
-    }
-    return Form_KeyUp(keyCode, modifiers);
+    const auto walked = std::find(walkingKeys_.begin(), walkingKeys_.end(), qtKey);
+    if (walked == walkingKeys_.end())
+        return false;
+    walkingKeys_.erase(walked);
+    return true;
 }
 
 bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
@@ -248,6 +254,16 @@ bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease:
         if (InMainWindow(watched))
             return OnKeyRelease(static_cast<QKeyEvent*>(event));
+        // An open drop-down list or menu of this window takes the keys without the window losing the
+        // keyboard: a walking key let go there must still end its walk, or the user walks on.
+        if (const auto* key = static_cast<QKeyEvent*>(event); !key->isAutoRepeat() && IsWalkingKey(key->key()))
+            EndWalk(key->key());
+        break;
+    case QEvent::ShortcutOverride:
+        // The attack key is Alt, whose release is the game's: the menu bar must not be armed by it, or it
+        // takes the keyboard and the next Down or Enter opens a menu that swallows the walking keys.
+        if (InMainWindow(watched) && GameKey(static_cast<QKeyEvent*>(event)).first == Vk::Alt)
+            return true;
         break;
     case QEvent::WindowDeactivate:
         // A key released while another window has the keyboard never reaches this one: without this the

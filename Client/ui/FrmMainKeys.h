@@ -69,6 +69,8 @@ private:
     bool InMainWindow(QObject* watched) const;
     bool OnKeyPress(QWidget* receiver, QKeyEvent* event);
     bool OnKeyRelease(QKeyEvent* event);
+    // Ends the walks of a key let go; false when it started none.
+    bool EndWalk(int qtKey);
     void FocusChatLine();
     // The game's own key code and modifiers of the action a key event is bound to; 0 when it is unbound.
     std::pair<int, int> GameKey(const QKeyEvent* event) const;

@@ -18,10 +18,15 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +327,53 @@ TEST_F(MainWindowTest, TheHeldRightButtonPointsTheWalk)
     EXPECT_FALSE(moveKeys.PointerHeld);
     EXPECT_EQ(PointerHeading(*world, moveKeys), 0);
     EXPECT_TRUE(TakeSent().empty());
+}
+
+// The keys go through the window system's window here, as a real key is routed. A drop-down list or a
+// menu that is open takes them: a walking key let go meanwhile must still end the walk.
+TEST_F(MainWindowTest, AWalkingKeyLetGoWhileAPopupIsOpenEndsTheWalk)
+{
+    QWindow* window = main.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const std::pair<const char*, std::function<void()>> popups[] = {
+        {"drop-down list", [&] { panels->inventory->QuickUse[0]->showPopup(); }},
+        {"menu", [&] { main.ViewMnu->popup(main.mapToGlobal(QPoint(10, 10))); }},
+    };
+    for (const auto& [name, open] : popups) {
+        SCOPED_TRACE(name);
+        main.sndtxt->setFocus();
+        QTest::keyPress(window, Qt::Key_Home);
+        ASSERT_TRUE(moveKeys.Held[0]);
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+        QTest::keyRelease(window, Qt::Key_Home);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        QTest::qWait(50);
+        EXPECT_FALSE(moveKeys.Held[0]) << "the user walks on after letting the key go";
+        SetMoveKeyHeld(moveKeys, Vk::Home, false);
+    }
+}
+
+// The attack key's release attacks and is used up; the menu bar must not take the keyboard because of it,
+// or the next Down opens a menu that then swallows the walking keys.
+TEST_F(MainWindowTest, TheAttackKeyLeavesTheMenuBarAlone)
+{
+    QWindow* window = main.windowHandle();
+    ASSERT_NE(window, nullptr);
+    main.sndtxt->setFocus();
+    QTest::keyPress(window, Qt::Key_Alt);
+    QTest::keyRelease(window, Qt::Key_Alt);
+    EXPECT_EQ(TakeSent(), (Sent{"ATT"}));
+    EXPECT_FALSE(main.menuBar()->hasFocus()) << "the menu bar took the keyboard";
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Down opened a menu";
+    QTest::keyPress(window, Qt::Key_Home);
+    EXPECT_TRUE(moveKeys.Held[0]) << "the walking key went to the menu";
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QTest::keyRelease(window, Qt::Key_Home);
+    SetMoveKeyHeld(moveKeys, Vk::Home, false);
 }
 
 } // namespace
