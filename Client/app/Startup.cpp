@@ -193,6 +193,7 @@ public:
     // Shutdown of the windows, in order; a window already gone (the splash, normally) is skipped.
     ~ClientWindows()
     {
+        passwords_.Finish();
         connect_.Unload();
         if (about_)
             about_->close();

@@ -2,7 +2,10 @@
 
 #include "shell/Settings.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <sys/stat.h>
@@ -20,11 +23,16 @@ QString ToQString(const std::string& text)
 }
 
 // Starts the job under `owner` and calls `done` with it when it has finished; the job deletes itself after.
-void Run(QKeychain::Job* job, QObject* owner, std::function<void(const QKeychain::Job&)> done)
+// `running` counts it until then.
+void Run(QKeychain::Job* job, QObject* owner, int& running, std::function<void(const QKeychain::Job&)> done)
 {
     job->setKey(Key);
+    ++running;
     QObject::connect(job, &QKeychain::Job::finished, owner,
-                     [done = std::move(done)](QKeychain::Job* finished) { done(*finished); });
+                     [&running, done = std::move(done)](QKeychain::Job* finished) {
+                         --running;
+                         done(*finished);
+                     });
     job->start();
 }
 
@@ -78,7 +86,7 @@ void KeychainPasswordStore::Load(std::function<void(std::optional<std::string>)>
         AnswerLater(jobs_.get(), [done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    Run(new QKeychain::ReadPasswordJob(ToQString(service_), jobs_.get()), jobs_.get(),
+    Run(new QKeychain::ReadPasswordJob(ToQString(service_), jobs_.get()), jobs_.get(), running_,
         [done = std::move(done)](const QKeychain::Job& job) {
             if (job.error() != QKeychain::NoError) {
                 done(std::nullopt);
@@ -96,7 +104,7 @@ void KeychainPasswordStore::Save(const std::string& password, std::function<void
     }
     if (password.empty()) {
         // Forgetting what is not there has succeeded as well.
-        Run(new QKeychain::DeletePasswordJob(ToQString(service_), jobs_.get()), jobs_.get(),
+        Run(new QKeychain::DeletePasswordJob(ToQString(service_), jobs_.get()), jobs_.get(), running_,
             [done = std::move(done)](const QKeychain::Job& job) {
                 done(job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
             });
@@ -104,8 +112,19 @@ void KeychainPasswordStore::Save(const std::string& password, std::function<void
     }
     auto* job = new QKeychain::WritePasswordJob(ToQString(service_), jobs_.get());
     job->setTextData(ToQString(password));
-    Run(job, jobs_.get(),
+    Run(job, jobs_.get(), running_,
         [done = std::move(done)](const QKeychain::Job& finished) { done(finished.error() == QKeychain::NoError); });
+}
+
+void KeychainPasswordStore::Finish(int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    // Wakes the wait below at the deadline if no answer does.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(limitMs);
+    while (running_ > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void LoadRememberedPassword(Settings& settings, PasswordStore& store, const std::string& settingsPath,

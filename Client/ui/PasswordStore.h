@@ -35,8 +35,14 @@ public:
     void Load(std::function<void(std::optional<std::string>)> done) override;
     void Save(const std::string& password, std::function<void(bool)> done) override;
 
+    // For the client's end: gives the jobs still under way up to `limit` to answer, handling the
+    // event loop's other events but no user input meanwhile. A password saved or forgotten just before the
+    // client ends would otherwise go with its job, and a forgotten one would come back at the next start.
+    void Finish(int limitMs = 3000);
+
 private:
     std::string service_;
+    int running_ = 0; // jobs started and not yet answered
     // Owns the running jobs: when the store goes, they go without answering.
     std::unique_ptr<QObject> jobs_;
     // False when no session bus can be reached: every job then fails at once, without asking.

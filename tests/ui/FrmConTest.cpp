@@ -625,6 +625,19 @@ TEST(SecretService, StoresThePasswordAndGivesItBackAtTheNextStart)
     EXPECT_EQ(session.Start(ini), (Lines{"box=new pw", "file="}));
 }
 
+// Cancel with the box emptied forgets the password, though the client ends right after it.
+TEST(SecretService, APasswordForgottenJustBeforeTheClientEndsStaysForgotten)
+{
+    PrivateSession session(std::filesystem::temp_directory_path() / "veyra-secret-forget", true);
+    ASSERT_TRUE(session.BusUp());
+    ASSERT_TRUE(session.ServiceUp());
+    const std::string ini = (std::filesystem::temp_directory_path() / "veyra-secret-forget" / "Veyra.ini").string();
+    ASSERT_TRUE(WriteFileAtomically(ini, "[INIT]\r\nName=Zed\r\nPassword=old secret\r\nPort= 7777\r\n"));
+    EXPECT_EQ(session.Start(ini), (Lines{"box=old secret", "file="}));
+    EXPECT_EQ(session.Start(ini, "--forget-and-cancel"), (Lines{"box=old secret", "file="}));
+    EXPECT_EQ(session.Start(ini), (Lines{"box=", "file="}));
+}
+
 TEST(SecretService, WithoutOneThePasswordStaysInTheFile)
 {
     // A session bus without a secret service (a plain window manager), and no session bus at all.

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +43,8 @@ public:
             ++answers;
         });
     }
+
+    void Finish() { store_.Finish(); }
 
 private:
     veyra::KeychainPasswordStore store_;
@@ -71,6 +74,15 @@ int main(int argc, char** argv)
         return 2;
     std::printf("box=%s\n", dialog.Form()->Passwordtxt->text().toStdString().c_str());
 
+    if (argc > 3 && std::string_view(argv[3]) == "--forget-and-cancel") {
+        // The player empties the box and presses Cancel: the client ends at once, as it does then.
+        frmCon& form = *dialog.Form();
+        form.Passwordtxt->clear();
+        QTest::mouseClick(form.Command2, Qt::LeftButton);
+        store.Finish();
+        std::printf("file=%s\n", GetSetting(ini, "INIT", "Password").c_str());
+        return 0;
+    }
     if (argc > 3) {
         frmCon& form = *dialog.Form();
         form.activateWindow();
