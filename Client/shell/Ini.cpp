@@ -186,7 +186,13 @@ bool WriteSettings(const std::string& path, std::string_view section,
                    const std::vector<std::pair<std::string, std::string>>& keyValues, bool ownerOnly)
 {
     std::string text;
-    ReadWholeFile(path, text); // a missing file is created
+    if (!ReadWholeFile(path, text)) {
+        // A missing file is created. One that is there but cannot be read is left as it is: written anew
+        // with this section alone, it would lose every other setting in it.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 || errno != ENOENT)
+            return false;
+    }
     std::vector<std::string> lines;
     for (std::string_view line : SplitLines(text))
         lines.emplace_back(line);

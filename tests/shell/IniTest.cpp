@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace veyra;
@@ -101,6 +103,37 @@ TEST(Ini, WritesNeverTouchTheOldFileSoAnInterruptionLeavesItWhole)
     // A write that cannot finish reports it and leaves the old file as it was.
     EXPECT_FALSE(WriteFileAtomically(dir.File("no-such-folder/Veyra.ini"), "x"));
     EXPECT_EQ(Read(path), "[INIT]\r\nName=new\r\n");
+}
+
+// A settings file the user cannot read (left by a run under another account) is not replaced by one that
+// holds only the section being written. Root reads every file, so as root the write is made by a child
+// under the unprivileged account.
+TEST(Ini, AFileThatCannotBeReadIsNotWrittenOver)
+{
+    TempDir dir;
+    const std::string path = dir.File("Veyra.ini");
+    Write(path, "[INIT]\r\nName=Ann\r\n[KEYS]\r\nAttack=Alt\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    const auto writeAsUser = [&]() -> int { return WriteSetting(path, "OPTIONS", "Scale", "125") ? 1 : 0; };
+    int wrote = -1;
+    if (geteuid() != 0) {
+        wrote = writeAsUser();
+    } else {
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0); // the other account may make and rename files here
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t Nobody = 65534;
+            _exit(setgid(Nobody) != 0 || setuid(Nobody) != 0 ? 2 : writeAsUser());
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        wrote = WEXITSTATUS(status);
+    }
+    EXPECT_EQ(wrote, 0) << "the write reported success";
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(Read(path), "[INIT]\r\nName=Ann\r\n[KEYS]\r\nAttack=Alt\r\n");
 }
 
 TEST(Ini, FileExistsTellsFilesFoldersAndHiddenFiles)
