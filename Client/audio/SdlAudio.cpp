@@ -477,9 +477,9 @@ void OpenWaveDevice(Audio& audio)
 {
     audio.Device = OpenSdlWaveDevice();
     if (audio.Device) {
-        audio.Device->SetVolume(audio.EffectsVolume);
         audio.Player = CreateSdlMidiPlayer();
-        audio.Player->SetOutputVolume(audio.MidiVolume);
+        // At the volumes chosen, or silent when the game is quiet already (started in the background).
+        SetQuiet(audio, audio.Quiet);
     }
 }
 

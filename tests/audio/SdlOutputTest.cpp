@@ -403,6 +403,22 @@ TEST_F(AudioOutput, TheEffectsVolumeAndQuietReachTheMixer)
     EXPECT_EQ(audio.EffectsVolume, 60);
 }
 
+// A client that is quiet before its output opens (started in the background with quiet-when-away on)
+// opens it silent: neither a wave nor the music is heard.
+TEST_F(AudioOutput, AnOutputOpenedWhileQuietIsSilent)
+{
+    WriteFile(dir.Path() / "Snd3.wav", ToneWave(0.4, 441.0));
+    WriteFile(dir.Path() / "Mus1.mid", ChordMidi());
+    UseDiskDriver();
+    SetQuiet(audio, true);
+    Open();
+    StartMusic(audio, settings);
+    PlaySoundNumber(audio, settings, 3);
+    EXPECT_TRUE(WaitFor([&] { return !audio.SoundBuffers[0]->IsPlaying(); }, 3000));
+    SDL_Delay(200);
+    EXPECT_EQ(CloseAndRead().Loud(0.01), 0u);
+}
+
 TEST(AudioOutputVolume, MidiVolumeWordMapsOntoTheMusicVolume)
 {
     EXPECT_EQ(MixVolumeFromWord(0), 0);
