@@ -193,7 +193,6 @@ public:
     // Shutdown of the windows, in order; a window already gone (the splash, normally) is skipped.
     ~ClientWindows()
     {
-        passwords_.Finish();
         connect_.Unload();
         if (about_)
             about_->close();
@@ -211,6 +210,10 @@ public:
         delete mainWindow_.data();
         client_.connection.Socket = nullptr;
     }
+
+    // At the client's end, while the windows can still paint (the wait lets paints through): the secret
+    // store's jobs still under way get their time to answer.
+    void FinishPasswordJobs() { passwords_.Finish(); }
 
     // 12. The connect dialog; the loop's player input waits until it is painted.
     ConnectWindow& ConnectDialog() { return connect_; }
@@ -406,7 +409,9 @@ int RunClient(int argc, char** argv)
             ShowConnectDialogThenLoadSheets(client, windows);
             RunMainLoop(client, windows.Host()); // 13
         }
-        // Shutdown: graphics and sound, then the windows as they go out of scope.
+        // Shutdown: the password's last change, graphics and sound, then the windows as they go out of
+        // scope. No event is handled after the graphics are released: the map view shows their pixels.
+        windows.FinishPasswordJobs();
         ReleaseGraphics(*client.graphics);
         CloseWaveDevice(client.audio);
     }
