@@ -110,6 +110,10 @@ TEST(StencilorNames, MaskPathDropsFourCharactersAndAddsMBmp)
         {"/home/art/ab", "/home/art/M.bmp"},
         {"/home/art.v2/x", "/home/art.v2/M.bmp"},
         {"ab", "M.bmp"},
+        // Four characters, not four UTF-16 units: a character beyond the first plane is never halved.
+        {"/home/art/a😀bcd", "/home/art/aM.bmp"},
+        {"/home/art/😀abc", "/home/art/M.bmp"},
+        {"/home/art/Hero😀.png", "/home/art/Hero😀M.bmp"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProposeMaskPath(QString::fromUtf8(c.input)).toStdString(), c.proposed) << c.input;

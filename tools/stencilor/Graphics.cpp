@@ -333,8 +333,11 @@ bool SavePicture(const QImage& picture, const QString& path, QString* error)
 QString ProposeMaskPath(const QString& inputPath)
 {
     const qsizetype nameStart = inputPath.lastIndexOf(u'/') + 1;
-    const qsizetype cut = std::min<qsizetype>(4, inputPath.size() - nameStart);
-    return inputPath.left(inputPath.size() - cut) + QStringLiteral("M.bmp");
+    qsizetype keep = std::max(nameStart, inputPath.size() - 4);
+    // Four UTF-16 units may end inside a character beyond the first plane; its first half goes too.
+    if (keep > nameStart && inputPath[keep - 1].isHighSurrogate() && inputPath[keep].isLowSurrogate())
+        --keep;
+    return inputPath.left(keep) + QStringLiteral("M.bmp");
 }
 
 } // namespace veyra::stencilor

@@ -55,7 +55,8 @@ bool SaveFile(const QByteArray& bytes, const QString& path, QString* error = nul
 bool SavePicture(const QImage& picture, const QString& path, QString* error = nullptr);
 
 // The input path without its last four characters, followed by "M.bmp" (Hero.bmp -> HeroM.bmp,
-// pic.jpeg -> pic.M.bmp). The cut never reaches past the file name into its folder.
+// pic.jpeg -> pic.M.bmp). The cut never reaches past the file name into its folder, and a character
+// beyond the first plane (two UTF-16 units) counts as one.
 QString ProposeMaskPath(const QString& inputPath);
 
 } // namespace veyra::stencilor
