@@ -5,6 +5,7 @@
 #include "stencilor/Graphics.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QString>
 
 #include <algorithm>
@@ -18,6 +19,11 @@ using namespace veyra::stencilor;
 
 // Pictures up to this many pixels also go through the written mask file and back.
 constexpr long long RoundTripPixels = 64 * 64;
+
+// Pictures whose header announces more pixels are not decoded. The tool decodes sheets of up to
+// 32767 x 32767, gigabytes that a fuzzing run's memory limit takes for a crash; a header announcing a
+// smaller picture reaches the same reading code.
+constexpr long long MaxDecodedPixels = 32LL << 20;
 
 bool IsWhite(const QImage& mask, int x, int y)
 {
@@ -36,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString input = QString::fromStdString(
         veyra::fuzz::WriteScratchFile("picture", std::string_view(reinterpret_cast<const char*>(data), size)));
+    const QSize announced = QImageReader(input).size();
+    if (static_cast<long long>(announced.width()) * announced.height() > MaxDecodedPixels)
+        return 0;
     const std::optional<QImage> picture = LoadPicture(input);
     if (!picture)
         return 0;

@@ -175,6 +175,57 @@ TEST(StencilorLoad, PicturesUpToTheSixteenBitLimitOnly)
     }
 }
 
+// A 24-bit BMP file, black on the left half and red on the right, written a row at a time so that
+// the test holds no large picture of its own.
+void WriteHalfRedBmp(const QString& path, int width, int height)
+{
+    const qint64 stride = (qint64(width) * 3 + 3) / 4 * 4;
+    QByteArray header;
+    const auto put = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char(value >> (8 * i)));
+    };
+    header.append("BM");
+    put(quint32(54 + stride * height), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(quint32(width), 4);
+    put(quint32(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(quint32(stride * height), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    QByteArray row(stride, '\0');
+    for (int x = width / 2; x < width; ++x)
+        row[x * 3 + 2] = char(0xFF);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header);
+    for (int y = 0; y < height; ++y)
+        ASSERT_EQ(file.write(row), stride);
+}
+
+TEST(StencilorLoad, PictureOverQtsDefaultMemoryLimitIsRead)
+{
+    // 6000 x 6000 is 137 MiB of 32-bit pixels: more than Qt lets a picture take by default, far less
+    // than the largest side allows.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Atlas.bmp");
+    WriteHalfRedBmp(path, 6000, 6000);
+    QString why;
+    const auto picture = LoadPicture(path, &why);
+    ASSERT_TRUE(picture.has_value()) << why.toStdString();
+    EXPECT_EQ(picture->size(), QSize(6000, 6000));
+    EXPECT_EQ(picture->pixel(2999, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(picture->pixel(3000, 5999) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST(StencilorLoad, LargeSheetDecodesWhole)
 {
     // Big enough for the huge-page decoding path, in both 24- and 32-bit files.

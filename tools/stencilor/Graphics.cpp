@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -75,10 +78,27 @@ QImage NewHugePagePicture(QSize size, QImage::Format format, qsizetype bytesPerL
 }
 #endif
 
+// What the largest picture the tool opens takes in the widest format a reader decodes to (64 bits a
+// pixel, for 16-bit PNG channels), in the mebibytes Qt's decoding limit is counted in.
+constexpr int LargestPictureMiB = int((qint64(MaxPictureSide) * MaxPictureSide * 8 + (1 << 20) - 1) >> 20);
+
+// Qt's readers refuse a picture past a memory limit of their own (128 MB in Qt 6.4, a 5800 x 5800
+// sheet), far below the sides the tool promises to mask. The limit is one for the whole process; it is
+// raised once, before the first picture is read, and never lowered (0 is no limit at all).
+void AllowLargestPicture()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int limit = QImageReader::allocationLimit();
+        if (limit != 0 && limit < LargestPictureMiB)
+            QImageReader::setAllocationLimit(LargestPictureMiB);
+    });
+}
+
 // The picture a reader decodes into, of the size and format it announced; Qt's readers use a picture
 // they are given when both match. It starts all zeros (palette index 0, or black): run-length BMP data
 // may jump over pixels and a reader leaves those as it found them, which must not be left to chance.
-// A size past the reader's allocation limit is left for the reader to refuse.
+// A null picture for a size and format that are valid means the memory ran out.
 QImage NewDecodeTarget(QSize size, QImage::Format format)
 {
     if (size.isEmpty() || format == QImage::Format_Invalid)
@@ -86,9 +106,6 @@ QImage NewDecodeTarget(QSize size, QImage::Format format)
     const qsizetype bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype bytesPerLine = (qsizetype(size.width()) * bitsPerPixel + 31) / 32 * 4;
     const qsizetype bytes = bytesPerLine * size.height();
-    const qsizetype limit = qsizetype(QImageReader::allocationLimit()) << 20;
-    if (limit > 0 && bytes > limit)
-        return {};
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Fresh anonymous memory is zero already.
     if (IsMaskableFormat(format) && bytes >= 4 * HugePageBytes)
@@ -188,7 +205,13 @@ std::optional<QImage> LoadPicture(const QString& path, QString* error)
         return std::nullopt;
     }
 
-    QImage picture = NewDecodeTarget(size, reader.imageFormat());
+    AllowLargestPicture();
+    const QImage::Format announced = reader.imageFormat();
+    QImage picture = NewDecodeTarget(size, announced);
+    if (picture.isNull() && !size.isEmpty() && announced != QImage::Format_Invalid) {
+        SetError(error, QStringLiteral("there is not enough memory to decode it"));
+        return std::nullopt;
+    }
     if (!reader.read(&picture) || picture.isNull()) {
         SetError(error, QStringLiteral("it cannot be decoded (%1)").arg(reader.errorString()));
         return std::nullopt;
