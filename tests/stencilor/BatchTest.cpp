@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 extern char** environ;
@@ -34,9 +37,13 @@ struct RunResult {
     QString errors;
 };
 
-RunResult Stencilor(const QStringList& arguments, const QString& workingFolder)
+// `inChild` runs in the child process before the program starts.
+RunResult Stencilor(const QStringList& arguments, const QString& workingFolder,
+                    const std::function<void()>& inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     // No display at all: the batch form must not need one.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -184,6 +191,48 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
         }
     }
     EXPECT_TRUE(Stencilor({"notes.bmp"}, dir.path()).errors.contains("not a BMP, GIF, JPEG or PNG picture"));
+}
+
+// A mask its owner has made read-only is refused by every form, with the same words, and left as it
+// was; the folder it is in stays writable, so only the mask's own permissions can stop the writing.
+TEST(StencilorBatch, ReadOnlyMaskIsRefusedByEveryForm)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(test::SpriteSheet(16, 8, 1).save(dir.filePath("Hero.bmp"), "BMP"));
+    WriteFile(dir.filePath("HeroM.bmp"), "the previous mask");
+    ASSERT_EQ(chmod(QFile::encodeName(dir.filePath("HeroM.bmp")).constData(), 0444), 0);
+    SetModified(dir.filePath("HeroM.bmp"), std::time(nullptr) - 3600);
+
+    // The system lets root write whatever the permissions say: then the program runs as nobody, in a
+    // folder nobody owns.
+    std::function<void()> asUser;
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            GTEST_SKIP() << "running as root, and there is no user nobody to run the program as";
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        ASSERT_EQ(chown(QFile::encodeName(dir.path()).constData(), uid, gid), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(dir.filePath("Hero.bmp")).constData(), 0644), 0);
+        asUser = [uid, gid] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(126);
+        };
+    }
+
+    const RunResult one = Stencilor({"Hero.bmp"}, dir.path(), asUser);
+    EXPECT_EQ(one.exitCode, 3);
+    EXPECT_EQ(one.errors.toStdString(),
+              "stencilor: cannot write \"HeroM.bmp\": it cannot be created (Existing file HeroM.bmp is not writable)\n");
+    const RunResult many = Stencilor({"--force", "Hero.bmp"}, dir.path(), asUser);
+    EXPECT_EQ(many.exitCode, 1);
+    EXPECT_EQ(many.errors.toStdString(), one.errors.toStdString() + "0 masks written, 0 up to date, 1 failed\n");
+
+    QFile mask(dir.filePath("HeroM.bmp"));
+    ASSERT_TRUE(mask.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mask.readAll().toStdString(), "the previous mask");
+    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"Hero.bmp", "HeroM.bmp"}));
 }
 
 TEST(StencilorBatch, GifAndJpegGiveBmpMasksOfTheirDecodedBlack)

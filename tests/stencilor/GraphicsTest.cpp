@@ -3,6 +3,7 @@
 #include "StencilorTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -245,6 +246,13 @@ TEST(StencilorLoad, LargeSheetDecodesWhole)
     }
 }
 
+// The permission bits of the file `path` leads to.
+mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+}
+
 TEST(StencilorSave, ReplacesTheFileWholeOrNotAtAll)
 {
     QTemporaryDir dir;
@@ -268,19 +276,20 @@ TEST(StencilorSave, ReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(QImage(path).size(), QSize(16, 16));
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
 
-    // The same without waiting for the disk: renamed into place, with the permissions any new file
-    // gets (not those of a private temporary file).
-    const mode_t umaskWas = umask(022);
+    // The same without waiting for the disk: renamed into place.
     const std::optional<QByteArray> bytes = EncodeBmp(NewMaskPicture(8, 4));
     ASSERT_TRUE(bytes.has_value());
     ASSERT_TRUE(SaveFile(*bytes, path, nullptr, FileFlush::WhenDue));
-    umask(umaskWas);
     EXPECT_NE(inode(), first);
     EXPECT_EQ(QImage(path).size(), QSize(8, 4));
-    EXPECT_EQ(QFile::permissions(path) & 0x7777,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
-                  QFile::ReadOther);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
+    // A new file gets the permissions any new file gets (not those of a private temporary file).
+    const mode_t umaskWas = umask(022);
+    const QString fresh = dir.filePath("WalkM.bmp");
+    ASSERT_TRUE(SaveFile(*bytes, fresh, nullptr, FileFlush::WhenDue));
+    umask(umaskWas);
+    EXPECT_EQ(ModeOf(fresh), mode_t(0644));
+    ASSERT_TRUE(QFile::remove(fresh));
 
     // Failures leave the folder as it was: no partial file, no temporary file.
     ASSERT_TRUE(QDir(dir.path()).mkdir("Sprites"));
@@ -293,6 +302,59 @@ TEST(StencilorSave, ReplacesTheFileWholeOrNotAtAll)
     EXPECT_FALSE(SavePicture(QImage(), dir.filePath("EmptyM.bmp")));
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"HeroM.bmp"});
     EXPECT_TRUE(FilesIn(dir.filePath("Sprites")).isEmpty());
+}
+
+// Whether the file goes to the disk before it takes the name or not, what is at the name already is
+// replaced alike: a link is written through and stays a link, the replaced file's permissions are
+// kept whatever the umask, and a name one way can write the other can too.
+TEST(StencilorSave, ExistingFileIsReplacedAlikeWithOrWithoutFlush)
+{
+    const std::optional<QByteArray> bytes = EncodeBmp(NewMaskPicture(8, 4));
+    ASSERT_TRUE(bytes.has_value());
+    const mode_t umaskWas = umask(022);
+    for (const FileFlush flush : {FileFlush::ToDisk, FileFlush::WhenDue}) {
+        SCOPED_TRACE(flush == FileFlush::ToDisk ? "flushed" : "not flushed");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+        const auto placeOld = [&](const QString& name, mode_t mode) {
+            QFile old(dir.filePath(name));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the previous mask");
+            old.close();
+            ASSERT_EQ(chmod(QFile::encodeName(old.fileName()).constData(), mode), 0);
+        };
+        const auto save = [&](const QString& name) {
+            QString why;
+            EXPECT_TRUE(SaveFile(*bytes, dir.filePath(name), &why, flush)) << why.toStdString();
+            EXPECT_EQ(QImage(dir.filePath(name)).size(), QSize(8, 4)) << name.toStdString();
+        };
+
+        placeOld("shared/HeroM.bmp", 0644);
+        ASSERT_TRUE(QFile::link("shared/HeroM.bmp", dir.filePath("HeroM.bmp")));
+        save("HeroM.bmp");
+        EXPECT_TRUE(QFileInfo(dir.filePath("HeroM.bmp")).isSymLink());
+        EXPECT_EQ(QImage(dir.filePath("shared/HeroM.bmp")).size(), QSize(8, 4));
+        EXPECT_EQ(FilesIn(dir.filePath("shared")), QStringList{"HeroM.bmp"});
+
+        for (const mode_t mode : {mode_t(0600), mode_t(0664)}) {
+            placeOld("WalkM.bmp", mode);
+            save("WalkM.bmp");
+            EXPECT_EQ(ModeOf(dir.filePath("WalkM.bmp")), mode) << std::oct << mode;
+        }
+
+        // 247 bytes of the 255 a name may have, new and then replaced.
+        const QString longName = QString(242, u'a') + QStringLiteral("M.bmp");
+        save(longName);
+        save(longName);
+
+        QStringList expected{"HeroM.bmp", "WalkM.bmp", longName};
+        QStringList left = FilesIn(dir.path());
+        expected.sort();
+        left.sort();
+        EXPECT_EQ(left, expected) << "no temporary file is left behind";
+    }
+    umask(umaskWas);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -280,21 +281,29 @@ QString SystemError(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-// The temporary file beside `path`, written and closed, or an empty name (with *error set).
-QByteArray WriteTemporaryFile(const QByteArray& bytes, const QByteArray& path, QString* error)
+// A file beside `target`, holding `bytes` and closed, or an empty name (with *error set). Its name is
+// short whatever the target's, so that any name the folder takes can be written; the process number and
+// a count keep the names of the writer threads and of other runs apart. With `keep`, the file gets
+// those permissions (those of the file it is to replace); it is private until then. Without, it gets
+// what the user's umask gives new files.
+QByteArray WriteTemporaryFile(const QByteArray& bytes, const QByteArray& target, std::optional<mode_t> keep,
+                              QString* error)
 {
     static std::atomic<unsigned> serial{0};
+    const QByteArray folder = target.left(target.lastIndexOf('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temporary =
-            path + '.' + QByteArray::number(getpid()) + '-' + QByteArray::number(serial.fetch_add(1)) + ".tmp";
-        // Mode 0666 so that the mask gets the permissions the user's umask gives new files.
-        const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray temporary = folder + ".stencilor-" + QByteArray::number(getpid()) + '-' +
+                                     QByteArray::number(serial.fetch_add(1)) + ".tmp";
+        const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
             SetError(error, QStringLiteral("it cannot be created (%1)").arg(SystemError(errno)));
             return {};
         }
+        // Should this fail, the mask stays private rather than readable by more people than before.
+        if (keep)
+            (void)fchmod(fd, *keep);
         qsizetype written = 0;
         int failure = 0;
         while (written < bytes.size() && failure == 0) {
@@ -317,6 +326,17 @@ QByteArray WriteTemporaryFile(const QByteArray& bytes, const QByteArray& path, Q
     return {};
 }
 
+// The file a write to `path` lands on: a link is followed to what it names, so that the link stays and
+// its file is replaced. A chain of links too long to follow is replaced itself.
+QString FollowLinks(const QString& path)
+{
+    QFileInfo info(path);
+    int depthLeft = 128;
+    while (--depthLeft > 0 && info.isSymLink())
+        info.setFile(info.symLinkTarget());
+    return depthLeft > 0 ? info.filePath() : path;
+}
+
 } // namespace
 
 bool SaveFile(const QByteArray& bytes, const QString& path, QString* error, FileFlush flush)
@@ -334,8 +354,19 @@ bool SaveFile(const QByteArray& bytes, const QString& path, QString* error, File
         }
         return true;
     }
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = WriteTemporaryFile(bytes, target, error);
+    // QSaveFile flushes every file to the disk before the rename, and WhenDue is there to save that
+    // wait; what is at `path` already is treated as QSaveFile treats it, in the same words.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isWritable()) {
+        SetError(error, QStringLiteral("it cannot be created (Existing file %1 is not writable)").arg(path));
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(FollowLinks(path));
+    std::optional<mode_t> keep;
+    struct stat status {};
+    if (stat(target.constData(), &status) == 0)
+        keep = status.st_mode & 0777;
+    const QByteArray temporary = WriteTemporaryFile(bytes, target, keep, error);
     if (temporary.isEmpty())
         return false;
     if (rename(temporary.constData(), target.constData()) != 0) {

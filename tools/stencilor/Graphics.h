@@ -46,7 +46,9 @@ enum class FileFlush {
 // Writes `bytes` to a temporary file in the folder of `path` and renames it to `path`, so a failure
 // leaves whatever was at `path` untouched and nobody ever sees half a file. With FileFlush::ToDisk
 // a power cut cannot leave a short file either; WhenDue saves a wait for the disk per file, and after
-// a power cut the file may be found empty.
+// a power cut the file may be found empty. Either way a file already at `path` is refused when the
+// user may not write it, and otherwise keeps its permissions; a link at `path` stays, and the file it
+// leads to is replaced.
 bool SaveFile(const QByteArray& bytes, const QString& path, QString* error = nullptr,
               FileFlush flush = FileFlush::ToDisk);
 
