@@ -4,7 +4,9 @@
 
 #include <QProcess>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QSslSocket>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <algorithm>
@@ -23,9 +25,42 @@ namespace {
 using veyra::test::PumpFor;
 using veyra::test::PumpUntil;
 
+// Server side of the TLS tests: a fresh self-signed certificate.
+QSslConfiguration ServerTls()
+{
+    std::string error;
+    const auto pair = MakeCertificate({}, error);
+    EXPECT_TRUE(pair) << error;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(QSslCertificate::fromData(QByteArray::fromStdString(pair->certificate)));
+    config.setPrivateKey(QSslKey(QByteArray::fromStdString(pair->key), QSsl::Ec));
+    return config;
+}
+
+// Connects plainly, or over TLS without checking the certificate; with readBufferSize, Qt takes no more
+// than that much from the system until it is read.
+void ConnectTo(QSslSocket& socket, quint16 port, bool tls, qint64 readBufferSize = 0)
+{
+    if (readBufferSize > 0)
+        socket.setReadBufferSize(readBufferSize);
+    if (!tls) {
+        socket.connectToHost("127.0.0.1", port);
+        return;
+    }
+    QSslConfiguration config = socket.sslConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.setSslConfiguration(config);
+    socket.connectToHostEncrypted("127.0.0.1", port);
+}
+
+bool Ready(const QSslSocket& socket, bool tls)
+{
+    return tls ? socket.isEncrypted() : socket.state() == QAbstractSocket::ConnectedState;
+}
+
 class Client {
 public:
-    explicit Client(quint16 port)
+    explicit Client(quint16 port, bool tls = false)
     {
         QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
             buffer_ += socket_.readAll().toStdString();
@@ -35,8 +70,8 @@ public:
                 buffer_.erase(0, end + 1);
             }
         });
-        socket_.connectToHost("127.0.0.1", port);
-        connected_ = PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+        ConnectTo(socket_, port, tls);
+        connected_ = PumpUntil([this, tls] { return Ready(socket_, tls); });
     }
 
     bool Connected() const { return connected_ && socket_.state() == QAbstractSocket::ConnectedState; }
@@ -64,7 +99,7 @@ public:
     }
 
 private:
-    QTcpSocket socket_;
+    QSslSocket socket_;
     std::string buffer_;
     std::vector<std::string> messages_;
     bool connected_ = false;
@@ -82,6 +117,8 @@ protected:
         ASSERT_TRUE(db->Open(folder.File("Server.db")));
         game = std::make_unique<Game>(std::move(*world), *db, FixedRandom({0.0}), nullptr, options);
         server = std::make_unique<Server>(*game, [this](const std::string& line) { log.push_back(line); }, limits);
+        if (tls)
+            server->UseTls(ServerTls());
         ASSERT_TRUE(server->Listen(0));
         ASSERT_NE(server->Port(), 0);
     }
@@ -89,7 +126,7 @@ protected:
     // A new character that has finished its arrival.
     std::unique_ptr<Client> Join(const std::string& name)
     {
-        auto c = std::make_unique<Client>(server->Port());
+        auto c = std::make_unique<Client>(server->Port(), tls);
         EXPECT_TRUE(c->Connected());
         c->Send("(NTGH29 " + name + ",secret,1,,0.2.0");
         EXPECT_TRUE(c->WaitFor("SCM"));
@@ -99,6 +136,12 @@ protected:
         return c;
     }
 
+    bool Logged(const std::string& text) const
+    {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+
+    bool tls = false;
     GameOptions options;
     ServerLimits limits;
     TempFolder folder;
@@ -248,6 +291,91 @@ TEST_F(SlowReaders, TheUnsentBytesOfAllPeersAreBoundedAndTheSlowestReaderGoesFir
     EXPECT_TRUE(ann->WaitFor("SUP"));
     EXPECT_TRUE(ann->Connected());
 }
+
+// Plain connections and TLS, which the play script always uses; no cap on commands, so that one player
+// can make the server owe another megabytes.
+class PlainAndTls : public Sockets, public ::testing::WithParamInterface<bool> {
+protected:
+    PlainAndTls()
+    {
+        tls = GetParam();
+        options.commandsPerSecond = 1000000;
+    }
+
+    // Bob logs in and then reads nothing: with a small read buffer, Qt takes no more from the system.
+    void JoinSilently(QSslSocket& bob)
+    {
+        ConnectTo(bob, server->Port(), tls, 1024);
+        ASSERT_TRUE(PumpUntil([&] { return Ready(bob, tls); }));
+        const std::string create = std::string("(NTGH29 Bob,secret,1,,0.2.0") + MessageTerminator;
+        bob.write(create.data(), static_cast<qint64>(create.size()));
+        ASSERT_TRUE(PumpUntil([&] { return game->OnlinePlayer("Bob") != nullptr; }));
+    }
+
+    // Shouts reach everyone online; Ann reads hers.
+    void Shout(Client& ann, int times)
+    {
+        const std::string shout = "-" + std::string(240, 'w');
+        for (int i = 0; i < times && !Logged("does not read"); ++i) {
+            ann.Send(shout);
+            if (i % 100 == 99) {
+                PumpFor(1);
+                ann.TakeAll();
+            }
+        }
+    }
+};
+
+class UnreadOutput : public PlainAndTls {
+protected:
+    UnreadOutput() { limits.maxUnsentPerPeer = 256 * 1024; }
+};
+
+TEST_P(UnreadOutput, APeerThatDoesNotReadIsDroppedAtItsOwnBound)
+{
+    auto ann = Join("Ann");
+    QSslSocket bob;
+    JoinSilently(bob);
+    // About 10 MB for Bob: far more than the system's buffers and his bound.
+    Shout(*ann, 40000);
+    EXPECT_TRUE(PumpUntil([&] { return Logged("dropped: does not read what it is sent"); }, 20000))
+        << "the server holds what Bob does not read";
+    EXPECT_FALSE(game->OnlinePlayer("Bob"));
+    EXPECT_TRUE(game->OnlinePlayer("Ann"));
+}
+
+TEST_P(PlainAndTls, ClosingWaitsUntilABehindReaderHasItsGoodbye)
+{
+    auto ann = Join("Ann");
+    QSslSocket bob;
+    JoinSilently(bob);
+    // Megabytes wait for Bob beyond what the system holds for him.
+    Shout(*ann, 20000);
+    PumpFor(200);
+    ASSERT_FALSE(Logged("does not read"));
+    // Bob reads everything on a thread of his own while the server closes, which blocks this one.
+    bob.setReadBufferSize(0);
+    std::string received;
+    QThread* const home = QThread::currentThread();
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        while (bob.state() != QAbstractSocket::UnconnectedState && bob.waitForReadyRead(10000))
+            received += bob.readAll().toStdString();
+        received += bob.readAll().toStdString();
+        bob.moveToThread(home);
+    }));
+    bob.moveToThread(reader.get());
+    reader->start();
+    game->Shutdown();
+    server->Close(10000);
+    ASSERT_TRUE(reader->wait(30000));
+    EXPECT_NE(received.find("!!The server is shutting down. Goodbye!"), std::string::npos)
+        << received.size() << " bytes received, ending " << received.substr(received.size() - std::min<std::size_t>(received.size(), 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, PlainAndTls, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Sockets, UnreadOutput, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
 
 TEST_F(Sockets, GarbageOverTheWireDoesNotStopTheServer)
 {

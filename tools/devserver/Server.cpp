@@ -3,11 +3,23 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <algorithm>
 
 namespace veyra::devserver {
+namespace {
+
+// What the peer has not been sent yet. A TLS socket's bytesToWrite() counts only what still waits to be
+// encrypted, which is almost always nothing: what a peer does not read piles up encrypted, inside.
+qint64 Unsent(const QTcpSocket& socket)
+{
+    const auto* tls = qobject_cast<const QSslSocket*>(&socket);
+    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
+
+} // namespace
 
 Server::Server(Game& game, LogFn log, ServerLimits limits, QObject* parent)
     : QObject(parent), game_(game), log_(std::move(log)), limits_(limits), listener_(std::make_unique<QTcpServer>())
@@ -69,7 +81,7 @@ void Server::Close(int waitMilliseconds)
     QElapsedTimer clock;
     clock.start();
     for (auto& [id, c] : connections_) {
-        while (c.socket->bytesToWrite() > 0 && clock.elapsed() < waitMilliseconds)
+        while (Unsent(*c.socket) > 0 && clock.elapsed() < waitMilliseconds)
             if (!c.socket->waitForBytesWritten(static_cast<int>(std::max<qint64>(1, waitMilliseconds - clock.elapsed()))))
                 break;
     }
@@ -171,7 +183,7 @@ void Server::Flush()
     std::vector<std::pair<ConnId, std::int64_t>> unsent;
     std::int64_t total = 0;
     for (const auto& [id, c] : connections_) {
-        unsent.emplace_back(id, c.socket->bytesToWrite());
+        unsent.emplace_back(id, Unsent(*c.socket));
         total += unsent.back().second;
     }
     for (ConnId id : PeersToDrop(std::move(unsent), limits_)) {
@@ -179,7 +191,7 @@ void Server::Flush()
         const auto it = connections_.find(id);
         if (it == connections_.end())
             continue;
-        const qint64 bytes = it->second.socket->bytesToWrite();
+        const qint64 bytes = Unsent(*it->second.socket);
         Drop(id, bytes > limits_.maxUnsentPerPeer
                      ? QString("dropped: does not read what it is sent (%1 bytes unsent)").arg(bytes)
                      : QString("dropped: the slowest reader (%1 bytes unsent) while %2 bytes waited for all peers")
