@@ -120,6 +120,31 @@ TEST(Login, RefusesWithAReasonAndCloses)
     (void)ann;
 }
 
+TEST(Login, ALoginCheckedWhileTheSameAccountPlaysEntersWithTheAccountAsItWasLeft)
+{
+    Harness h;
+    Account ann = Harness::MakeAccount("Ann", 1, {25, 25});
+    ann.inventory[0] = {3, 5, false}; // 5 Medkits
+    const ConnId first = h.LoginAccount(ann);
+    // A second client logs in; its password is still being checked when the first session drops the
+    // Medkits and leaves.
+    const ConnId second = h.Connect();
+    h.game().Receive(second, "(TGH29 Ann,secret,0.2.0");
+    h.game().Receive(first, "DRP1,5");
+    h.Disconnect(first);
+    h.game().FinishPendingWork();
+    std::string slot1;
+    for (const Output& o : h.game().TakeOutput())
+        if (o.conn == second && o.text.rfind("SIS1,", 0) == 0)
+            slot1 = o.text;
+    EXPECT_EQ(slot1, "SIS1,0,,0,0,0,0,0,,0");
+    const Account* online = h.game().OnlinePlayer("Ann");
+    ASSERT_NE(online, nullptr);
+    EXPECT_EQ(online->inventory[0].obj, 0);
+    EXPECT_EQ(h.db().Find("Ann")->inventory[0].obj, 0);
+    EXPECT_EQ(h.game().GroundAt(1, {25, 25})->amount, 5);
+}
+
 TEST(Login, AnUpdateNoticeFollowsTheUserNumberWhenConfigured)
 {
     Harness h(FixedRandom({0.0}), GameOptions{"http://127.0.0.1/veyra-update", "Version 0.2.1 is out."});

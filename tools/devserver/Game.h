@@ -173,7 +173,7 @@ private:
     void OnLogin(Session& s, std::string_view body);
     void OnCreate(Session& s, std::string_view body);
     bool LoginAllowed(Session& s);
-    void FinishLogin(ConnId conn, const Account& acc, bool passwordOk);
+    void FinishLogin(ConnId conn, const std::string& name, bool passwordOk);
     void FinishCreate(ConnId conn, Account acc);
     bool OverCommandRate(Session& s, std::string_view message);
     void CloseLimits();

@@ -118,10 +118,10 @@ void Game::OnLogin(Session& s, std::string_view body)
     auto ok = std::make_shared<bool>(false);
     std::string hash = acc->passwordHash;
     workers_->Submit([ok, hash = std::move(hash), password] { *ok = VerifyPassword(hash, password); },
-                     [this, conn = s.conn, account = std::move(*acc), ok] { FinishLogin(conn, account, *ok); });
+                     [this, conn = s.conn, name = std::move(acc->name), ok] { FinishLogin(conn, name, *ok); });
 }
 
-void Game::FinishLogin(ConnId conn, const Account& acc, bool passwordOk)
+void Game::FinishLogin(ConnId conn, const std::string& name, bool passwordOk)
 {
     const auto it = sessions_.find(conn);
     if (it == sessions_.end() || it->second.phase != Phase::Checking)
@@ -129,15 +129,22 @@ void Game::FinishLogin(ConnId conn, const Account& acc, bool passwordOk)
     Session& s = it->second;
     s.phase = Phase::Login;
     if (!passwordOk) {
-        Refuse(s, "Wrong password.", "login refused for " + acc.name + ": wrong password");
+        Refuse(s, "Wrong password.", "login refused for " + name + ": wrong password");
         return;
     }
-    if (SessionByName(acc.name)) {
-        Refuse(s, acc.name + " is already playing.", "login refused for " + acc.name + ": already online");
+    if (SessionByName(name)) {
+        Refuse(s, name + " is already playing.", "login refused for " + name + ": already online");
         return;
     }
-    Log("connection " + N(s.conn) + ": " + acc.name + " logged in");
-    Enter(s, acc);
+    // Read again: while the password was checked, a session of the same account may have changed it and
+    // left. Entering with the copy read before the check would bring back what that session gave away.
+    const auto acc = db_.Find(name);
+    if (!acc) {
+        Refuse(s, "There is no character named " + name + ".", "login refused for " + name + ": no such character");
+        return;
+    }
+    Log("connection " + N(s.conn) + ": " + name + " logged in");
+    Enter(s, *acc);
 }
 
 void Game::OnCreate(Session& s, std::string_view body)
