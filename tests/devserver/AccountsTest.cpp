@@ -86,6 +86,34 @@ TEST(Database, SavesAndLoadsEveryFieldWithoutClearPasswords)
     EXPECT_EQ(db.Find("Zed Fox")->inventory[0].obj, 0);
 }
 
+TEST(Database, AScopeThatCouldNotBeginLeavesLaterScopesWhole)
+{
+    TempFolder folder;
+    const std::string path = folder.File("Server.db");
+    std::vector<std::string> log;
+    Database db([&](const std::string& line) { log.push_back(line); });
+    Database other(nullptr); // as the sqlite3 shell would be
+    ASSERT_TRUE(db.Open(path) && other.Open(path));
+    {
+        const Database::Transaction holding(other);
+        Database::Transaction blocked(db); // waits out the busy time-out
+        EXPECT_FALSE(blocked.Commit());
+    }
+    EXPECT_FALSE(log.empty());
+
+    {
+        Database::Transaction left(db);
+        ASSERT_TRUE(db.SaveGround({1, {10, 10}, 3, 4}));
+    }
+    EXPECT_TRUE(db.LoadGround().empty()) << "a scope left without Commit kept its write";
+    {
+        Database::Transaction committed(db);
+        ASSERT_TRUE(db.SaveGround({1, {10, 10}, 3, 4}));
+        EXPECT_TRUE(committed.Commit());
+    }
+    EXPECT_EQ(other.LoadGround().size(), 1u);
+}
+
 TEST(Database, RefusesAFileThatIsNotADatabase)
 {
     TempFolder folder;

@@ -134,9 +134,12 @@ bool Database::Open(const std::string& path)
 
 bool Database::Begin()
 {
-    if (depth_++ > 0)
-        return true;
-    return Exec("BEGIN IMMEDIATE");
+    // Counted only once it has begun: a BEGIN that failed (another process held the file past the busy
+    // time-out) must not make every later scope look nested and so never begin, commit or roll back.
+    if (depth_ == 0 && !Exec("BEGIN IMMEDIATE"))
+        return false;
+    ++depth_;
+    return true;
 }
 
 bool Database::End(bool commit)
