@@ -78,33 +78,53 @@ TEST(Rules, RationsStimsAndEnergyCellsRestoreAndAreUsedUp)
     EXPECT_EQ(stored->inventory[1].obj, 0);
 }
 
-TEST(Rules, TheArenaListKeptIsTheOneShown)
+TEST(Rules, EveryArenaOpeningSendsTheWholeListAndAChallengeCountsInIt)
 {
     Harness h;
     const ConnId ann = h.LoginAccount(Harness::MakeAccount("Ann", 2, {20, 30}));
     const ConnId bob = h.LoginAccount(Harness::MakeAccount("Bob", 2, {22, 30}));
     const ConnId cat = h.LoginAccount(Harness::MakeAccount("Cat", 2, {24, 30}));
     h.Take(ann);
+    const auto challenged = [&](ConnId conn) { return FindMessage(h.Take(conn), "@") == "@Ann challenges you to a duel!~255~170~0~1"; };
+
     h.Say(ann, "\\ARENA");
     EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"LAS", "SASBob", "SASCat"}));
-    // Typed again while the window is open: it keeps its list, so only newcomers are added at its end.
-    h.Say(ann, "\\ARENA");
-    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"LAS"}));
+    // Ann closes the window by its title bar, which forgets the list; the server is not told.
     const ConnId dee = h.LoginAccount(Harness::MakeAccount("Dee", 2, {26, 30}));
-    h.Disconnect(bob); // still shown, so still counted
     h.Take(ann);
+    h.Take(bob);
     h.Say(ann, "\\ARENA");
-    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"LAS", "SASDee"}));
-    h.Take(dee);
-    h.Say(ann, "(CU 3"); // the third name shown: Dee
+    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"LAS", "SASBob", "SASCat", "SASDee"}));
+    h.Say(ann, "(CU 3");
     EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"@You challenge Dee to a duel. Face them and attack!~255~170~0~1"}));
-    EXPECT_EQ(FindMessage(h.Take(dee), "@"), "@Ann challenges you to a duel!~255~170~0~1");
+    EXPECT_TRUE(challenged(dee));
+    h.Say(ann, "(CU 1"); // the challenge closed the window
+    EXPECT_FALSE(challenged(bob));
 
-    // The challenge closed the window and its list: the next one starts afresh.
+    // Typed twice before the window came up: it shows both lists, one after the other.
+    h.Say(ann, "\\ARENA");
+    h.Say(ann, "\\ARENA");
+    h.Take(ann);
+    h.Say(ann, "(CU 5"); // Cat, in the second list
+    EXPECT_TRUE(challenged(cat));
+
+    // One who has left since is named as gone.
+    h.Say(ann, "\\ARENA");
+    h.Disconnect(bob);
+    h.Take(ann);
+    h.Say(ann, "(CU 1");
+    EXPECT_EQ(FindMessage(h.Take(ann), "@"), "@Bob is no longer in the arena.~190~190~190~0");
     h.Say(ann, "\\ARENA");
     EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"LAS", "SASCat", "SASDee"}));
-    h.Say(ann, "(CU 1");
-    EXPECT_EQ(FindMessage(h.Take(cat), "@"), "@Ann challenges you to a duel!~255~170~0~1");
+    // The window comes up empty once they have left too, and says why.
+    h.Disconnect(cat);
+    h.Disconnect(dee);
+    h.Take(ann);
+    h.Say(ann, "\\ARENA");
+    const auto alone = h.Take(ann);
+    ASSERT_EQ(alone.size(), 2u);
+    EXPECT_EQ(alone[0], "LAS");
+    EXPECT_EQ(alone[1].rfind("@Nobody else is in the arena yet.", 0), 0u) << alone[1];
 }
 
 TEST(Rules, WorldIniNumbersOutOfRangeAreRefusedNamingTheLine)

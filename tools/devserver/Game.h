@@ -143,7 +143,8 @@ private:
         int cellsSent = 0;
         int cellsAcked = 0;
         std::optional<std::size_t> merchant;
-        std::vector<std::string> arenaList; // the names the player's arena window shows, in order
+        std::vector<std::string> arenaList;   // the names the last \ARENA sent, in order
+        std::vector<std::string> arenaBefore; // the names the one before it sent, until a challenge
         bool sitting = false;
         std::string address;
         std::int64_t connectedAt = 0;

@@ -23,13 +23,13 @@ void Game::OpenArena(Session& s)
         Notice(s, "Go to the arena (" + world_.Map(world_.arenaMap)->name + ") to challenge someone.");
         return;
     }
-    // The arena window keeps its list until a challenge closes it, and every name sent is added at its
-    // end: so only names it does not show yet are sent, and the list kept here stays the one shown, in
-    // which a challenge's number is counted.
+    // The client's arena window forgets its list whenever it closes, also by its title bar, which the
+    // server does not see: so every opening sends the whole list, and a challenge's number counts in it.
     Send(s, "LAS");
+    s.arenaBefore = std::move(s.arenaList);
+    s.arenaList.clear();
     for (const auto& [conn, other] : sessions_) {
-        if (conn == s.conn || !InArena(other) ||
-            std::find(s.arenaList.begin(), s.arenaList.end(), other.acc.name) != s.arenaList.end())
+        if (conn == s.conn || !InArena(other))
             continue;
         s.arenaList.push_back(other.acc.name);
         Send(s, "SAS" + other.acc.name);
@@ -46,11 +46,26 @@ bool Game::InArena(const Session& s) const
 void Game::OnChallenge(Session& s, std::string_view body)
 {
     const auto pos = ReadInteger(body);
-    if (s.phase != Phase::InWorld || !pos || *pos < 1 || static_cast<std::size_t>(*pos) > s.arenaList.size())
+    if (s.phase != Phase::InWorld || !pos || *pos < 1)
+        return;
+    // A window that is still open keeps its entries and adds the next list after them. It holds the
+    // keyboard, so this happens only when \ARENA was typed again before the first answer arrived: its
+    // entries past the last list are those of the list before followed by the last one (players are
+    // listed in the order they connected, so its first entries name the same players as the last list).
+    const auto index = static_cast<std::size_t>(*pos - 1);
+    const std::size_t before = s.arenaBefore.size();
+    std::string name;
+    if (index < s.arenaList.size())
+        name = s.arenaList[index];
+    else if (index < before)
+        name = s.arenaBefore[index];
+    else if (index < before + s.arenaList.size())
+        name = s.arenaList[index - before];
+    else
         return;
     // Sending a challenge closes the arena window, which forgets its list.
-    const std::string name = s.arenaList[static_cast<std::size_t>(*pos - 1)];
     s.arenaList.clear();
+    s.arenaBefore.clear();
     Session* other = SessionByName(name);
     if (!other || !InArena(*other) || !InArena(s)) {
         Notice(s, name + " is no longer in the arena.");
