@@ -148,6 +148,19 @@ TEST(WorldData, RefusesAWorldWithoutAUsableMap)
     EXPECT_TRUE(Logged(l, "100 bytes"));
 }
 
+TEST(WorldData, AMapFileWithANegativeVersionIsDropped)
+{
+    TempFolder folder;
+    WriteTestWorld(folder.Path());
+    MapFileData arena = TestMap(2);
+    arena.version = -1;
+    ASSERT_TRUE(WriteFileAtomically(folder.File("Maps/Map2.map"), SerializeMapFile(arena)));
+    const Loaded l = LoadFrom(folder.Path());
+    ASSERT_TRUE(l.world) << l.error;
+    EXPECT_EQ(l.world->maps.count(2), 0u);
+    EXPECT_TRUE(Logged(l, "map 2 dropped: " + folder.File("Maps/Map2.map") + " holds version -1"));
+}
+
 TEST(WorldData, AStartOnAMissingMapFallsBackToALoadedOne)
 {
     TempFolder folder;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "DevWorld.h"
+#include "shell/Ini.h"
 #include "shell/Numbers.h"
 
 namespace veyra::devserver::test {
@@ -90,6 +91,21 @@ TEST(MapDownload, ASecondMapIsOfferedWithItsOwnHeader)
     h.Say(c, "RMU2");
     const auto header = h.Take(c);
     EXPECT_EQ(header.front(), "SMT5-900-901");
+}
+
+TEST(MapDownload, AnOverlayBelowOneIsOfferedAsNone)
+{
+    Harness h;
+    MapFileData arena = TestMap(2);
+    arena.overlayEven = -1;
+    arena.overlayOdd = -32768;
+    ASSERT_TRUE(WriteFileAtomically(h.Folder() + "/Maps/Map2.map", SerializeMapFile(arena)));
+    h.Restart();
+    const ConnId c = h.LoginAccount(Harness::MakeAccount("Ann", 1, {30, 31}));
+    h.Say(c, "MOV1"); // onto the passage to map 2
+    h.Take(c);
+    h.Say(c, "RMU2");
+    EXPECT_EQ(h.Take(c).front(), "SMT5-0-0");
 }
 
 struct Move {

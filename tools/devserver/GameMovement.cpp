@@ -3,6 +3,8 @@
 #include "devserver/Game.h"
 #include "devserver/GameText.h"
 
+#include <algorithm>
+
 namespace veyra::devserver {
 
 void Game::OnMove(Session& s, std::string_view body)
@@ -80,7 +82,9 @@ void Game::OnRequestMap(Session& s, std::string_view body)
     s.phase = Phase::Downloading;
     s.cellsSent = 0;
     s.cellsAcked = 0;
-    Send(s, "SMT" + N(file.version) + "-" + N(file.overlayEven) + "-" + N(file.overlayOdd));
+    // The client takes an overlay of 0 or less as none; a minus sign would shift the fields split at "-".
+    const auto overlay = [](std::int16_t grh) { return N(std::max<int>(grh, 0)); };
+    Send(s, "SMT" + N(file.version) + "-" + overlay(file.overlayEven) + "-" + overlay(file.overlayOdd));
     SendCells(s);
 }
 

@@ -176,6 +176,12 @@ void ReadMaps(const IniDocument& doc, const std::string& folder, WorldDef& world
                          " bytes, not " + std::to_string(MapFileSize));
             continue;
         }
+        if (file->version < 0) {
+            // As for World.ini's Version: a negative number would shift the fields of the map messages.
+            Log(log, "map " + std::to_string(n) + " dropped: " + path + " holds version " +
+                         std::to_string(file->version) + ", which may not be negative");
+            continue;
+        }
         map.file = std::move(*file);
         // The file's own header is what clients store and compare, so it wins over the INI.
         if (version >= 0 && version != map.file.version)
