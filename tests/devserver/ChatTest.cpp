@@ -81,6 +81,18 @@ TEST_F(Chat, TypedCommandsInAnyLetterCase)
     EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@You see Ann.~190~190~190~0", "@Quiettype.~190~190~190~0"}));
 }
 
+TEST_F(Chat, StatsNameARaceOutsideTheFourAsUnknown)
+{
+    Account edited = Harness::MakeAccount("Dee", 1, {30, 30});
+    edited.race = 9; // as a hand edit of the database could leave it
+    const ConnId dee = h.LoginAccount(edited);
+    h.Take(dee);
+    h.Say(dee, "\\STATS");
+    const auto stats = h.Take(dee);
+    ASSERT_FALSE(stats.empty());
+    EXPECT_EQ(stats[0], "@Dee, unknown race, level 1.~0~255~255~1");
+}
+
 TEST_F(Chat, StatisticsRequestAnswersVitalsLevelsAndAttributes)
 {
     h.Say(ann, "RQS");

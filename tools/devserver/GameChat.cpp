@@ -44,8 +44,9 @@ void Game::OnTypedCommand(Session& s, std::string_view body)
     } else if (EqualNoCase(word, "STATS")) {
         const Stats st = StatsOf(s.acc);
         static const char* races[4] = {"Terran male", "Terran female", "Trrl male", "Trrl female"};
-        Notice(s, s.acc.name + ", " + races[s.acc.race - 1] + ", level " + N(1 + s.acc.fightingExp / 100) + ".", 0,
-               255, 255, true);
+        // The stored race comes from the database file, which may have been edited by hand.
+        const char* race = s.acc.race >= 1 && s.acc.race <= 4 ? races[s.acc.race - 1] : "unknown race";
+        Notice(s, s.acc.name + ", " + race + ", level " + N(1 + s.acc.fightingExp / 100) + ".", 0, 255, 255, true);
         Notice(s, "Health " + N(s.acc.hp) + "/" + N(st.maxHp) + ", energy " + N(s.acc.energy) + "/" + N(st.maxEnergy) +
                       ", stamina " + N(s.acc.stamina) + "/" + N(st.maxStamina) + ", credits " + N(s.acc.credits) + ".");
         Notice(s, "STR " + N(st.str) + ", DEX " + N(st.dex) + ", FIT " + N(st.fit) + ", MET " + N(st.met) + ", Luc " +
