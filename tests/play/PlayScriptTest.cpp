@@ -1,7 +1,8 @@
 // The play script keeps the client's settings in step with the demo server it starts: the port, TLS on and
 // the server's certificate pinned, in the section the client reads them from, whatever the player's
-// settings file already holds. The server and the client are stand-ins (the server only prints what the
-// real one prints when it is ready); the file is read back with the client's reader.
+// settings file already holds; when the client has ended, the player's own values come back. The server
+// and the client are stand-ins (the server only prints what the real one prints when it is ready, the
+// client keeps a copy of the settings it was started with); files are read with the client's reader.
 #include "shell/Ini.h"
 #include "shell/Settings.h"
 
@@ -38,7 +39,7 @@ int FreePort()
     return port;
 }
 
-TEST(PlayScript, PutsPortTlsAndPinWhereTheClientReadsThem)
+TEST(PlayScript, GivesTheClientPortTlsAndPinAndPutsThePlayersBackAfter)
 {
     const struct {
         const char* name;
@@ -67,7 +68,8 @@ TEST(PlayScript, PutsPortTlsAndPinWhereTheClientReadsThem)
                                                     Fingerprint + "\" >&2\n"
                                                     "echo \"listening on 127.0.0.1:$4 (TLS)\" >&2\n"
                                                     "exec sleep 30\n"));
-        ASSERT_TRUE(WriteFileAtomically(client, "#!/bin/sh\nexit 0\n"));
+        const std::string seen = dir.File("seen.ini");
+        ASSERT_TRUE(WriteFileAtomically(client, "#!/bin/sh\ncp '" + ini + "' '" + seen + "'\n"));
         std::filesystem::permissions(server, std::filesystem::perms::owner_all);
         std::filesystem::permissions(client, std::filesystem::perms::owner_all);
         const int port = FreePort();
@@ -78,10 +80,23 @@ TEST(PlayScript, PutsPortTlsAndPinWhereTheClientReadsThem)
         ASSERT_EQ(std::system(command.c_str()), 0);
 
         Settings settings;
-        ReadSettings(settings, ini);
+        ReadSettings(settings, seen);
         EXPECT_EQ(settings.ServerPort, port);
         EXPECT_EQ(settings.Secure, 1);
         EXPECT_EQ(settings.ServerFingerprint, Fingerprint);
+
+        Settings before;
+        if (c.before != nullptr) {
+            ASSERT_TRUE(WriteFileAtomically(dir.File("before.ini"), c.before));
+            ReadSettings(before, dir.File("before.ini"));
+        } else {
+            ReadStartupSettings(before, dir.File("none.ini"));
+        }
+        Settings after;
+        ReadSettings(after, ini);
+        EXPECT_EQ(after.ServerPort, before.ServerPort);
+        EXPECT_EQ(after.Secure, before.Secure);
+        EXPECT_EQ(after.ServerFingerprint, before.ServerFingerprint);
         if (c.kept != nullptr) {
             const std::string kept = c.kept;
             const auto slash = kept.find('/');
