@@ -33,6 +33,8 @@ public:
     // Returns at once; the outcome arrives later as OnSocketConnected or OnSocketError. A port outside
     // 1 to 65535 is reported as an error of kind Other.
     virtual void Connect(const std::string& host, int port) = 0;
+    // Gives up an attempt under way, without a word to the listener; an open connection stays open.
+    virtual void Abort() {}
     // Queues the bytes; they are sent in order.
     virtual void Write(std::string_view bytes) = 0;
     // The encryption of the open connection ("TLS 1.3"); empty for plain TCP.

@@ -169,6 +169,7 @@ QtSocket::~QtSocket()
 
 void QtSocket::Connect(const std::string& host, int port)
 {
+    ++attempt_;
     if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
     handshakeTimer_->stop();
@@ -197,6 +198,18 @@ void QtSocket::Connect(const std::string& host, int port)
     // a system call and a copy more for every arrival.
     socket_->connectToHost(QString::fromLatin1(host.data(), static_cast<qsizetype>(host.size())),
                            static_cast<quint16>(port), QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+void QtSocket::Abort()
+{
+    if (connected_)
+        return;
+    ++attempt_;
+    refused_ = true;
+    handshakeTimer_->stop();
+    socket_->abort();
+    tls_.reset();
+    unsentBeforeAccepted_.clear();
 }
 
 void QtSocket::StartHandshake()
@@ -293,7 +306,10 @@ void QtSocket::JudgeServer(TlsSession& session)
     refused_ = true;
     handshakeTimer_->stop();
     // The question waits for no handshake: this connection ends, and a yes connects again with the pin.
-    QTimer::singleShot(0, socket_.get(), [this, fingerprint] { AskThePlayer(fingerprint); });
+    QTimer::singleShot(0, socket_.get(), [this, fingerprint, attempt = attempt_] {
+        if (attempt == attempt_)
+            AskThePlayer(fingerprint);
+    });
 }
 
 void QtSocket::AcceptServer()
@@ -325,7 +341,9 @@ void QtSocket::Refuse(const std::string& message)
 {
     refused_ = true;
     handshakeTimer_->stop();
-    QTimer::singleShot(0, socket_.get(), [this, message] {
+    QTimer::singleShot(0, socket_.get(), [this, message, attempt = attempt_] {
+        if (attempt != attempt_)
+            return;
         socket_->abort();
         tls_.reset();
         listener_.OnSocketError(SocketErrorKind::Other, message);

@@ -26,6 +26,7 @@ public:
     // With TLS, the connected notification comes only once the handshake has finished and the server's
     // certificate was accepted; nothing written before then can have left.
     void Connect(const std::string& host, int port) override;
+    void Abort() override;
     void Write(std::string_view bytes) override;
     std::string Encryption() const override;
 
@@ -61,6 +62,8 @@ private:
     int handshakeTimeoutMs_ = 15000;
     bool connected_ = false;
     bool refused_ = false; // this attempt is over; Qt's own reports of it are not passed on
+    // Counts the attempts: what was left for later by one that has been replaced or given up is dropped.
+    unsigned attempt_ = 0;
     std::string host_;
     int port_ = 0;
     std::string pin_; // normalised; empty when none is pinned

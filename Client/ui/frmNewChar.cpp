@@ -344,6 +344,11 @@ void frmNewChar::closeEvent(QCloseEvent* event)
     // Closed before the connection was made: back to the connect dialog, unless the client is ending.
     const ProtocolContext* protocol = context_.protocol;
     const bool connected = protocol != nullptr && protocol->connection != nullptr && protocol->connection->Connected;
+    // An attempt still under way would make the character the player has just given up.
+    if (busy_ && !connected && protocol != nullptr && protocol->connection != nullptr &&
+        protocol->connection->Socket != nullptr)
+        protocol->connection->Socket->Abort();
+    ResetPointer();
     const bool running = protocol == nullptr || protocol->clientRunning == nullptr || *protocol->clientRunning;
     if (!connected && running && context_.showConnectDialog)
         context_.showConnectDialog();

@@ -324,6 +324,22 @@ TEST_F(NewCharLoopback, ChosenColoursAndTheLongestDescriptionThatFitsArrive)
                                                            "\\DESC " + std::string(290, 'd') + "xyz"}));
 }
 
+// Cancel while the attempt is under way: the player has gone back to the connect dialog, so no character
+// may be made behind their back, and Connect there works as before.
+TEST_F(NewCharLoopback, CancelDuringTheAttemptMakesNoCharacter)
+{
+    frmNewChar& form = Open();
+    form.Command1_Click();
+    ASSERT_TRUE(form.IsBusy());
+    form.Command2_Click();
+    EXPECT_EQ(connectDialogShown, 1);
+    // A loopback attempt left alone is through in milliseconds.
+    EXPECT_FALSE(server.WaitForMessages(1, test::PumpQt, std::chrono::seconds(1)));
+    EXPECT_EQ(server.Received(), std::vector<std::string>{});
+    EXPECT_FALSE(connection.Connected);
+    EXPECT_EQ(ui.events, std::vector<std::string>{});
+}
+
 TEST_F(NewCharLoopback, ARefusedConnectionLetsConnectWorkAgain)
 {
     settings.ServerPort = test::ClosedLoopbackPort();
