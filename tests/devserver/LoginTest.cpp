@@ -85,6 +85,9 @@ TEST(Login, RefusesWithAReasonAndCloses)
 {
     Harness h;
     const ConnId ann = h.Create("Ann");
+    const char* const InvalidName =
+        "!Invalid name. Names have 1 to 30 plain ASCII characters, none of * \" / : < > ? \\ | , ~ and no blanks at "
+        "either end.";
     const struct {
         const char* message;
         const char* answer;
@@ -95,12 +98,14 @@ TEST(Login, RefusesWithAReasonAndCloses)
         {"(TGH29 Ann,secret", "!Your client sent an incomplete login."},
         {"(TGH29 Ann", "!Your client sent an incomplete login."},
         {"(NTGH29 ann,pw,1,,0.2.0", "!The name ann is already taken."},
-        {"(NTGH29 Who?,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
+        {"(NTGH29 Who?,pw,1,,0.2.0", InvalidName},
+        {"(NTGH29 Zed~X,pw,1,,0.2.0", InvalidName},
+        {"(NTGH29 Zo\xeb,pw,1,,0.2.0", InvalidName},
         {"(NTGH29 Lee,Ann,pw,1,,0.2.0", "!Names and passwords of new characters may not contain a comma. Please choose others."},
         {"(NTGH29 Lee,p,w,1,,0.2.0", "!Names and passwords of new characters may not contain a comma. Please choose others."},
-        {"(NTGH29  Lead,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
-        {"(NTGH29 ,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
-        {"(NTGH29 Abcdefghijabcdefghijabcdefghijk,pw,1,,0.2.0", "!Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end."},
+        {"(NTGH29  Lead,pw,1,,0.2.0", InvalidName},
+        {"(NTGH29 ,pw,1,,0.2.0", InvalidName},
+        {"(NTGH29 Abcdefghijabcdefghijabcdefghijk,pw,1,,0.2.0", InvalidName},
         {"(NTGH29 Cat,,1,,0.2.0", "!Invalid password."},
         {"(NTGH29 Cat,12345678901,1,,0.2.0", "!Invalid password."},
         {"(NTGH29 Cat,pw,5,,0.2.0", "!Invalid character design."},

@@ -28,6 +28,7 @@ bool IsAllowedNameChar(char ch)
     return std::string_view("*\"/:<>?\\|").find(ch) == std::string_view::npos;
 }
 
+// The refusal of an invalid name in OnCreate lists these rules; change both together.
 bool IsValidName(std::string_view name)
 {
     if (name.empty() || name.size() > MaxNameLength || name.front() == ' ' || name.back() == ' ')
@@ -174,7 +175,9 @@ void Game::OnCreate(Session& s, std::string_view body)
         return;
     }
     if (!IsValidName(name)) {
-        Refuse(s, "Invalid name. Names have 1 to 30 characters, no commas and no blanks at either end.",
+        Refuse(s,
+               "Invalid name. Names have 1 to 30 plain ASCII characters, none of * \" / : < > ? \\ | , ~ and no "
+               "blanks at either end.",
                "creation refused: invalid name " + shownName);
         return;
     }
