@@ -133,6 +133,21 @@ TEST_F(Items, DroppingAllOfAWornObjectTakesItOff)
                                                       "PLW4"}));
 }
 
+TEST_F(Items, PickingUpOrDroppingAWeaponRebuildsTheEquipmentLists)
+{
+    h.Say(ann, "MOV3");
+    h.Say(ann, "MOV2"); // (27,25): the Rifle
+    h.Take(ann);
+    h.Say(ann, "GET");
+    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"EOB27,25", "SIS1,1,Rifle,1,100,1,0,500,,0", "REB", "SCA3,2",
+                                                      "PLW3", "@You pick up Rifle (1).~190~190~190~0"}));
+    h.Say(ann, "MOV6"); // (26,24), nothing on the ground
+    h.Take(ann);
+    // Not worn: the attributes stay as they are.
+    h.Say(ann, "DRP1,1");
+    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{EmptySlot1, "REB", "MOB500,,26,24", "PLW4"}));
+}
+
 TEST_F(Items, StacksStopAtNinetyNineAndAFullInventoryTakesNothing)
 {
     Account cy = Harness::MakeAccount("Cy", 1, {26, 25}); // on the Medkits

@@ -34,7 +34,7 @@ TEST_F(Trade, BuyingChecksStockMoneyAndRoom)
     h.Take(bob);
 
     h.Say(ann, "BOB2,1,1");
-    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"SIS1,1,Rifle,1,100,1,0,500,,0", "SMS80,80,73,73,71,71,400",
+    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"SIS1,1,Rifle,1,100,1,0,500,,0", "REB", "SMS80,80,73,73,71,71,400",
                                                       "SBS1,1,1,Rifle,100,500,", "PLW5",
                                                       "@You buy Rifle (1) for 100 credits.~120~220~120~0"}));
     // Everyone at the stall sees the new stock.
@@ -116,6 +116,19 @@ TEST_F(Trade, SellingPaysTheValueAndRefillsTheStall)
     EXPECT_EQ(FindMessage(sold, "SGS"), "SGS5,3,2,10,11,10,10,10,11");
     EXPECT_EQ(FindMessage(sold, "SBS"), "SBS1,2,1,Rifle,100,500,");
     EXPECT_EQ(Ann().credits, 490);
+}
+
+TEST_F(Trade, SellingTheLastOfAnUnwornWeaponRebuildsTheEquipmentLists)
+{
+    // The client's weapon list would otherwise still offer the Rifle in slot 1, and picking it would
+    // use whatever is bought into slot 1 next.
+    h.Say(ann, "LCK25,22");
+    h.Say(ann, "BOB2,1,1");
+    h.Take(ann);
+    h.Say(ann, "SOB1,1");
+    EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"SIS1,0,,0,0,0,0,0,,0", "REB", "SMS80,80,73,73,71,71,500",
+                                                      "SBS1,2,1,Rifle,100,500,", "PLW5",
+                                                      "@You sell Rifle (1) for 100 credits.~120~220~120~0"}));
 }
 
 TEST_F(Trade, TradeNeedsTheMerchantCloseBy)

@@ -264,6 +264,8 @@ private:
     std::string SlotMessage(const Account& acc, int slot) const;
     std::string GoodsMessage(const Merchant& m, std::size_t entry) const;
     void SendSlot(const Session& s, int slot);
+    // The slot after objects were added to it: "SIS", and "REB" when a wearable object came into an empty slot.
+    void SendAddedToSlot(const Session& s, int slot, int added);
     void SendVitals(const Session& s);
     void SendLevels(const Session& s);
     void SendAttributes(const Session& s);

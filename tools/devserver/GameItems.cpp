@@ -82,7 +82,7 @@ void Game::OnGet(Session& s, std::string_view)
     }
     SaveAccountAndGround(s, c.map, c.at);
     ScheduleRespawn(c.map, c.at);
-    SendSlot(s, slot);
+    SendAddedToSlot(s, slot, taken);
     ToMapViewers(c.map, "SCA" + N(c.index) + ",2");
     SendSound(s, world_.sndPickUp);
     Notice(s, "You pick up " + obj->name + " (" + N(taken) + ").");
@@ -292,13 +292,19 @@ void Game::RemoveFromSlot(Session& s, int slot, int amount)
     InventoryItem& item = s.acc.inventory[static_cast<std::size_t>(slot - 1)];
     item.amount -= amount;
     const bool wasEquipped = item.equipped;
+    const ObjectDef* obj = world_.Object(item.obj);
+    const bool wasWearable = obj && IsWearable(obj->kind);
     if (item.amount <= 0)
         item = {};
     SendSlot(s, slot);
-    if (wasEquipped && item.obj == 0) {
+    if (item.obj != 0)
+        return;
+    // The client's equipment lists would still name the object of an emptied slot, worn or not, and
+    // picking it would use whatever comes into the slot next; the attributes change only when it was worn.
+    if (wasWearable)
         Send(s, "REB");
+    if (wasEquipped)
         SendAttributes(s);
-    }
 }
 
 } // namespace veyra::devserver

@@ -58,6 +58,18 @@ void Game::SendSlot(const Session& s, int slot)
     Send(s, SlotMessage(s.acc, slot));
 }
 
+void Game::SendAddedToSlot(const Session& s, int slot, int added)
+{
+    SendSlot(s, slot);
+    // The client rebuilds its weapon, armour, shield and helmet lists only on "REB"; without it they
+    // would not offer an object that came into an empty slot (holding just what was added). Adding to a
+    // stack changes no entry.
+    const InventoryItem& item = s.acc.inventory[static_cast<std::size_t>(slot - 1)];
+    const ObjectDef* obj = world_.Object(item.obj);
+    if (item.amount == added && obj && IsWearable(obj->kind))
+        Send(s, "REB");
+}
+
 void Game::SendVitals(const Session& s)
 {
     const Stats st = StatsOf(s.acc);

@@ -63,7 +63,7 @@ void Game::OnBuy(Session& s, std::string_view body)
     s.acc.credits -= static_cast<std::int32_t>(cost);
     goods.amount -= *amount;
     SaveAccount(s);
-    SendSlot(s, slot);
+    SendAddedToSlot(s, slot, *amount);
     SendVitals(s);
     const std::size_t merchant = static_cast<std::size_t>(m - merchants_.data());
     for (const auto& [conn, other] : sessions_)
