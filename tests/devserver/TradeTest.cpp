@@ -180,5 +180,30 @@ TEST_F(Trade, ClicksDescribeWhatIsThere)
     }
 }
 
+TEST_F(Trade, ALongDescriptionIsShownWholeInLinesAChatLineCanCarry)
+{
+    std::string words;
+    for (int i = 0; i < 27; ++i)
+        words += "abcdefghi ";
+    const struct {
+        std::string description;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // 293 characters, what the creation window lets a player type: cut at the last blank that fits.
+        {words + std::string(23, 'x'), {words.substr(0, 269), std::string(23, 'x')}},
+        {std::string(280, 'f') + " " + std::string(12, 'g'), {std::string(280, 'f'), std::string(12, 'g')}},
+        {std::string(293, 'd'), {std::string(280, 'd'), std::string(13, 'd')}}, // no blank: cut where the line is full
+        {std::string(280, 'e'), {std::string(280, 'e')}},
+    };
+    for (const auto& c : cases) {
+        h.Say(bob, "\\DESC " + c.description);
+        h.Say(ann, "LCK25,24");
+        std::vector<std::string> shown = {"@You see Bob.~190~190~190~0"};
+        for (const std::string& line : c.lines)
+            shown.push_back("@" + line + "~190~190~190~0");
+        EXPECT_EQ(h.Take(ann), shown) << c.description.size();
+    }
+}
+
 } // namespace
 } // namespace veyra::devserver::test

@@ -256,6 +256,8 @@ private:
     void Send(ConnId conn, std::string text);
     void Send(const Session& s, std::string text) { Send(s.conn, std::move(text)); }
     void Notice(const Session& s, const std::string& text, int r = 190, int g = 190, int b = 190, bool bold = false);
+    // A text that may be longer than one notice carries, as several notices cut at blanks where possible.
+    void NoticeLines(const Session& s, std::string_view text);
     // To every player who sees the map (map change finished), except one connection.
     void ToMapViewers(int map, const std::string& text, ConnId except = 0);
     // To every player standing on the map, even during a map change.

@@ -51,7 +51,7 @@ void Game::OnClick(Session& s, std::string_view body)
         Notice(s, "You see " + c.name + ".");
         if (c.kind == Kind::Player)
             if (const Session* other = SessionOf(c); other && !other->acc.description.empty())
-                Notice(s, other->acc.description);
+                NoticeLines(s, other->acc.description); // stored descriptions run to 299 characters
         return;
     }
     if (const GroundItem& g = m.ground[CellIndex(cell)]; g.obj != 0)

@@ -3,6 +3,8 @@
 #include "devserver/Game.h"
 #include "devserver/GameText.h"
 
+#include <algorithm>
+
 namespace veyra::devserver {
 
 void Game::Send(ConnId conn, std::string text)
@@ -12,7 +14,23 @@ void Game::Send(ConnId conn, std::string text)
 
 void Game::Notice(const Session& s, const std::string& text, int r, int g, int b, bool bold)
 {
-    Send(s, "@" + CleanText(text, 280) + "~" + N(r) + "~" + N(g) + "~" + N(b) + "~" + (bold ? "1" : "0"));
+    Send(s, "@" + CleanText(text, MaxNoticeLength) + "~" + N(r) + "~" + N(g) + "~" + N(b) + "~" + (bold ? "1" : "0"));
+}
+
+void Game::NoticeLines(const Session& s, std::string_view text)
+{
+    while (text.size() > MaxNoticeLength) {
+        // The last blank that still lets the line end within the limit; a text without one is cut where
+        // the line is full.
+        std::size_t cut = text.rfind(' ', MaxNoticeLength);
+        if (cut == std::string_view::npos || cut == 0)
+            cut = MaxNoticeLength;
+        Notice(s, std::string(text.substr(0, cut)));
+        text.remove_prefix(cut);
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    }
+    if (!text.empty())
+        Notice(s, std::string(text));
 }
 
 void Game::ToMapViewers(int map, const std::string& text, ConnId except)

@@ -18,6 +18,9 @@ inline constexpr Rgb RefusalColour{255, 90, 90};
 inline constexpr Rgb TradeColour{120, 220, 120};
 inline constexpr Rgb DuelColour{255, 170, 0};
 
+// The most text one notice ("@" line) carries.
+inline constexpr std::size_t MaxNoticeLength = 280;
+
 inline std::string N(long long value)
 {
     return std::to_string(value);
