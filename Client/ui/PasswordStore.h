@@ -35,9 +35,10 @@ public:
     void Load(std::function<void(std::optional<std::string>)> done) override;
     void Save(const std::string& password, std::function<void(bool)> done) override;
 
-    // For the client's end: gives the jobs still under way up to `limit` to answer, handling the
-    // event loop's other events but no user input meanwhile. A password saved or forgotten just before the
-    // client ends would otherwise go with its job, and a forgotten one would come back at the next start.
+    // For the client's end: gives the jobs still under way up to `limitMs` milliseconds to answer,
+    // handling the event loop's other events but no user input meanwhile. A password saved or forgotten
+    // just before the client ends would otherwise go with its job, and a forgotten one would come back at
+    // the next start.
     void Finish(int limitMs = 3000);
 
 private:

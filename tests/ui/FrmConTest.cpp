@@ -608,7 +608,7 @@ private:
 
 using Lines = std::vector<std::string>;
 
-TEST(SecretService, StoresThePasswordAndGivesItBackAtTheNextStart)
+TEST(SecretService, StoresThePasswordGivesItBackAtTheNextStartAndForgetsIt)
 {
     PrivateSession session(std::filesystem::temp_directory_path() / "veyra-secret-service", true);
     ASSERT_TRUE(session.BusUp());
@@ -623,18 +623,8 @@ TEST(SecretService, StoresThePasswordAndGivesItBackAtTheNextStart)
     // A password typed before Connect replaces it.
     EXPECT_EQ(session.Start(ini, "new pw"), (Lines{"box=old secret", "file="}));
     EXPECT_EQ(session.Start(ini), (Lines{"box=new pw", "file="}));
-}
-
-// Cancel with the box emptied forgets the password, though the client ends right after it.
-TEST(SecretService, APasswordForgottenJustBeforeTheClientEndsStaysForgotten)
-{
-    PrivateSession session(std::filesystem::temp_directory_path() / "veyra-secret-forget", true);
-    ASSERT_TRUE(session.BusUp());
-    ASSERT_TRUE(session.ServiceUp());
-    const std::string ini = (std::filesystem::temp_directory_path() / "veyra-secret-forget" / "Veyra.ini").string();
-    ASSERT_TRUE(WriteFileAtomically(ini, "[INIT]\r\nName=Zed\r\nPassword=old secret\r\nPort= 7777\r\n"));
-    EXPECT_EQ(session.Start(ini), (Lines{"box=old secret", "file="}));
-    EXPECT_EQ(session.Start(ini, "--forget-and-cancel"), (Lines{"box=old secret", "file="}));
+    // Cancel with the box emptied forgets it, though the client ends right after.
+    EXPECT_EQ(session.Start(ini, "--forget-and-cancel"), (Lines{"box=new pw", "file="}));
     EXPECT_EQ(session.Start(ini), (Lines{"box=", "file="}));
 }
 

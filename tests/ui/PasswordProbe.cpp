@@ -1,8 +1,9 @@
 // One start of the client as far as the password goes, for the secret-store test: the settings file is
 // read, the connect dialog comes up with the real secret store behind it, and the dialog shows what
-// start-up gave it. With a new password given, the player then types it and presses Connect.
+// start-up gave it. With a new password given, the player then types it and presses Connect; with
+// --forget-and-cancel, the player empties the box and presses Cancel, and the probe ends as the client does.
 //
-//   password_probe SETTINGS_FILE SERVICE [NEW_PASSWORD]
+//   password_probe SETTINGS_FILE SERVICE [NEW_PASSWORD | --forget-and-cancel]
 //
 // Prints "box=" (the password box once the store has answered) and, last, "file=" (the Password line of
 // the settings file once every store job has answered). Exits 2 when the store does not answer.
