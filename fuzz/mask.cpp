@@ -21,9 +21,10 @@ using namespace veyra::stencilor;
 constexpr long long RoundTripPixels = 64 * 64;
 
 // Pictures whose header announces more pixels are not decoded. The tool decodes sheets of up to
-// 32767 x 32767, gigabytes that a fuzzing run's memory limit takes for a crash; a header announcing a
-// smaller picture reaches the same reading code.
-constexpr long long MaxDecodedPixels = 32LL << 20;
+// 32767 x 32767, gigabytes that a fuzzing run's memory limit takes for a crash (with its copies, one of
+// 32 Mi pixels already took a run to 1.4 GB of its 2); a header announcing a smaller picture reaches the
+// same reading code.
+constexpr long long MaxDecodedPixels = 8LL << 20;
 
 bool IsWhite(const QImage& mask, int x, int y)
 {
