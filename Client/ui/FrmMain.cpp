@@ -30,6 +30,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace veyra {
 namespace {
 
@@ -470,16 +472,22 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == sndtxt) {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                enterPressedInChat_ = true;
                 return true;
+            }
             if (!key->text().isEmpty() && !IsEditingShortcut(key) && !IsAllowedChatChar(key->text().front().unicode()))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
-                SendChatInput();
+                if (std::exchange(enterPressedInChat_, false))
+                    SendChatInput();
                 return true;
             }
+        } else if (event->type() == QEvent::FocusOut) {
+            // A release after the chat line lost the keyboard goes elsewhere.
+            enterPressedInChat_ = false;
         }
     }
     return QMainWindow::eventFilter(watched, event);

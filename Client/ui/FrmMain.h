@@ -189,6 +189,9 @@ private:
 
     FrmMainContext context_;
     std::string chatInputText_;
+    // Enter was pressed in the chat line and not yet let go: only that release sends the line, not one
+    // whose press closed a dialog or a message box.
+    bool enterPressedInChat_ = false;
     std::array<std::function<QWidget*()>, FrontDialogCount> frontDialogs_{};
     bool shown_ = false;
 };

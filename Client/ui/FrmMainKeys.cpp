@@ -226,9 +226,21 @@ bool MainWindowInput::OnKeyRelease(QKeyEvent* event)
     const auto [keyCode, modifiers] = GameKey(event);
     if (event->isAutoRepeat())
         return IsMovementKey(keyCode) || IsWalkingKey(event->key());
+    const bool pressedHere = ForgetPress(event->key());
     if (EndWalk(event->key()))
         return true;
+    if (!pressedHere)
+        return false;
     return Form_KeyUp(keyCode, modifiers);
+}
+
+bool MainWindowInput::ForgetPress(int qtKey)
+{
+    const auto pressed = std::find(pressedKeys_.begin(), pressedKeys_.end(), qtKey);
+    if (pressed == pressedKeys_.end())
+        return false;
+    pressedKeys_.erase(pressed);
+    return true;
 }
 
 bool MainWindowInput::EndWalk(int qtKey)
@@ -248,16 +260,27 @@ bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (InMainWindow(watched))
+        if (InMainWindow(watched)) {
+            // A press the window's widgets pass on to their parents comes here once for each.
+            if (const auto* key = static_cast<QKeyEvent*>(event);
+                !key->isAutoRepeat() && std::find(pressedKeys_.begin(), pressedKeys_.end(), key->key()) == pressedKeys_.end())
+                pressedKeys_.push_back(key->key());
             return OnKeyPress(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        }
         break;
     case QEvent::KeyRelease:
         if (InMainWindow(watched))
             return OnKeyRelease(static_cast<QKeyEvent*>(event));
         // An open drop-down list or menu of this window takes the keys without the window losing the
         // keyboard: a walking key let go there must still end its walk, or the user walks on.
-        if (const auto* key = static_cast<QKeyEvent*>(event); !key->isAutoRepeat() && IsWalkingKey(key->key()))
-            EndWalk(key->key());
+        if (const auto* key = static_cast<QKeyEvent*>(event); !key->isAutoRepeat()) {
+            // Let go in another widget's window; the window system's own window of this one passes its keys
+            // on to the widget that has the keyboard, which comes next.
+            if (qobject_cast<QWidget*>(watched) != nullptr)
+                ForgetPress(key->key());
+            if (IsWalkingKey(key->key()))
+                EndWalk(key->key());
+        }
         break;
     case QEvent::ShortcutOverride:
         // The attack key is Alt, whose release is the game's: the menu bar must not be armed by it, or it
@@ -270,6 +293,7 @@ bool MainWindowInput::eventFilter(QObject* watched, QEvent* event)
         // user would walk on after letting go.
         if (watched == context_.mainWindow) {
             walkingKeys_.clear();
+            pressedKeys_.clear();
             if (context_.setMoveKey)
                 for (const int keyCode : MoveKeyCodes)
                     context_.setMoveKey(keyCode, false);

@@ -69,6 +69,8 @@ private:
     bool InMainWindow(QObject* watched) const;
     bool OnKeyPress(QWidget* receiver, QKeyEvent* event);
     bool OnKeyRelease(QKeyEvent* event);
+    // Forgets the key's press; false when this window never saw it.
+    bool ForgetPress(int qtKey);
     // Ends the walks of a key let go; false when it started none.
     bool EndWalk(int qtKey);
     void FocusChatLine();
@@ -84,6 +86,10 @@ private:
     // The keys whose press started a walk: their release ends it and nothing else, even when the
     // modifier that made them walk was let go first.
     std::vector<int> walkingKeys_;
+    // The keys pressed while this window had the keyboard and not yet let go. Only their releases act: a
+    // key pressed in another window (Enter or Alt+F4 closing a dialog, Alt+Tab back into the game) is let
+    // go here, and must not drop, attack or use anything.
+    std::vector<int> pressedKeys_;
     KeyBindings keys_;
 };
 

@@ -33,8 +33,10 @@ FrmObj::FrmObj(const DropDialogContext& context, QWidget* parent) : QWidget(pare
 {
     setAttribute(Qt::WA_DeleteOnClose);
     SetUpWindow(*this, DropWindowLayout);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    setPalette(face);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("FrmObj { background: #303030; }"));
     const Controls controls = Build(*this, DropControls);
     Numtxt = controls.Get<QLineEdit>("Numtxt");
     Command1 = controls.Get<QPushButton>("Command1");

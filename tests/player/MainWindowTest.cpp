@@ -376,5 +376,47 @@ TEST_F(MainWindowTest, TheAttackKeyLeavesTheMenuBarAlone)
     SetMoveKeyHeld(moveKeys, Vk::Home, false);
 }
 
+// Enter closes the drop-amount dialog on its press; its release then reaches the main window, whose chat
+// line has the keyboard again. A line the player was still typing must not go out because of it.
+TEST_F(MainWindowTest, EnterThatDropsDoesNotSendTheHalfTypedChatLine)
+{
+    player.Inventory[2] = InventorySlot{40, "Ammo", {}, 5, 1, 0, 0};
+    panels->inventory->UpdateInventorySlotDisplay(2, 1);
+    QWindow* window = main.windowHandle();
+    ASSERT_NE(window, nullptr);
+    main.sndtxt->setFocus();
+    QTest::keyClicks(main.sndtxt, QStringLiteral("anyone need ammo"));
+    QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+    FrmObj* dialog = panels->inventory->Drop().Form();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+    QTest::keyPress(dialog->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(TakeSent(), (Sent{"DRP2,1"}));
+    // The window manager hands the keyboard back to the main window before the key is let go.
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Return);
+    EXPECT_EQ(TakeSent(), Sent{}) << "the chat line went out";
+    EXPECT_EQ(main.sndtxt->text(), QStringLiteral("anyone need ammo"));
+}
+
+// Alt let go after it was pressed in another window (Alt+F4 on a dialog, Alt+Tab back into the game).
+TEST_F(MainWindowTest, AnAltReleaseWithoutItsPressDoesNotAttack)
+{
+    player.Inventory[2] = InventorySlot{40, "Ammo", {}, 5, 1, 0, 0};
+    panels->inventory->UpdateInventorySlotDisplay(2, 1);
+    QTest::keyClick(main.windowHandle(), Qt::Key_D, Qt::ControlModifier);
+    FrmObj* dialog = panels->inventory->Drop().Form();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyPress(dialog->windowHandle(), Qt::Key_Alt);
+    dialog->close();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyRelease(QGuiApplication::focusWindow(), Qt::Key_Alt);
+    EXPECT_EQ(TakeSent(), Sent{});
+}
+
 } // namespace
 } // namespace veyra::test

@@ -395,6 +395,20 @@ TEST_F(PanelsTest, DropAmountDialog)
     EXPECT_EQ(h.inventory->Drop().Form(), nullptr);
 }
 
+// The drop-amount dialog sits on a dark face like the game's other windows, not on the desktop's grey.
+TEST_F(PanelsTest, DropAmountDialogHasADarkBackground)
+{
+    h.SetSlot(2, "Ammo", 5, 40);
+    Select(2);
+    h.inventory->Command1_Click();
+    FrmObj* dialog = h.inventory->Drop().Form();
+    ASSERT_NE(dialog, nullptr);
+    const QImage picture = dialog->grab().toImage();
+    // Below the DROP ALL button and left of the buttons: only the window's own background shows there.
+    for (const QPoint at : {QPoint(3, 104), QPoint(5, 60), QPoint(154, 30)})
+        EXPECT_LT(qGray(picture.pixel(at)), 96) << at.x() << "," << at.y();
+}
+
 TEST_F(PanelsTest, VitalBarsAndCredits)
 {
     PlayerStats& s = h.player.Stats;
