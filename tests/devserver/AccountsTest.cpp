@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "DevWorld.h"
@@ -112,6 +114,73 @@ TEST(Database, AScopeThatCouldNotBeginLeavesLaterScopesWhole)
         EXPECT_TRUE(committed.Commit());
     }
     EXPECT_EQ(other.LoadGround().size(), 1u);
+}
+
+// Saving everyone at once (the server stopping, positions every few seconds): an account whose save fails
+// stays as it was stored, whole, and the others are saved.
+TEST(Database, AnAccountThatCannotBeSavedAmongOthersStaysWholeAndTheOthersAreSaved)
+{
+    TempFolder folder;
+    const std::string path = folder.File("Server.db");
+    Database db(nullptr);
+    ASSERT_TRUE(db.Open(path));
+    Account ann = Harness::MakeAccount("Ann", 1, {30, 20});
+    ann.inventory[0] = {1, 2, false};
+    ann.inventory[1] = {2, 1, false};
+    Account bob = Harness::MakeAccount("Bob", 1, {40, 20});
+    ASSERT_TRUE(db.Insert(ann) && db.Insert(bob));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON possession WHEN NEW.name = 'Ann' AND NEW.slot = 2 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    ann.at = {31, 20};
+    bob.at = {41, 20};
+    {
+        Database::Transaction all(db);
+        EXPECT_FALSE(db.Save(ann));
+        EXPECT_TRUE(db.Save(bob));
+        EXPECT_TRUE(all.Commit());
+    }
+    const auto storedAnn = db.Find("Ann");
+    const auto storedBob = db.Find("Bob");
+    ASSERT_TRUE(storedAnn && storedBob);
+    EXPECT_EQ(storedAnn->at.x, 30);
+    EXPECT_EQ(storedAnn->inventory[0].amount, 2);
+    EXPECT_EQ(storedAnn->inventory[1].obj, 2) << "Ann's save was left half written";
+    EXPECT_EQ(storedBob->at.x, 41);
+}
+
+TEST(Database, AWriteThatFailsInsideALargerChangeLeavesNoHalfAccount)
+{
+    Harness h;
+    Account stored = Harness::MakeAccount("Ann", 1, {30, 20});
+    stored.inventory[0] = {1, 2, false}; // two rifles
+    stored.inventory[1] = {2, 1, false}; // a vest
+    const ConnId ann = h.LoginAccount(stored);
+    h.Take(ann);
+
+    // The file refuses to store the vest's row, as a full disk would refuse a write.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(h.db().Path().c_str(), &raw), SQLITE_OK);
+    const auto exec = [&](const char* sql) { return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(exec("CREATE TRIGGER refuse BEFORE INSERT ON possession WHEN NEW.slot = 2 "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+              SQLITE_OK);
+    h.Say(ann, "DRP1,1"); // the account and the ground cell are written as one change
+    ASSERT_EQ(exec("DROP TRIGGER refuse"), SQLITE_OK);
+    sqlite3_close(raw);
+
+    // Either the whole change was stored or none of it: the vest is never lost on disk.
+    const auto onDisk = h.db().Find("Ann");
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->inventory[1].obj, 2);
+    EXPECT_EQ(onDisk->inventory[0].amount + (h.db().LoadGround().size() > 2 ? 1 : 0), 2)
+        << "the rifle is both on the ground and still held, or gone from both";
 }
 
 TEST(Database, RefusesAFileThatIsNotADatabase)

@@ -81,6 +81,26 @@ TEST_F(Chat, TypedCommandsInAnyLetterCase)
     EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@You see Ann.~190~190~190~0", "@Quiettype.~190~190~190~0"}));
 }
 
+TEST(Who, NamesEveryPlayerWholeAlsoWhenNamesAreLong)
+{
+    Harness h;
+    std::vector<std::string> names;
+    ConnId asker = 0;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back(std::string(29, static_cast<char>('a' + i)) + "Z"); // as long as a name may be
+        const ConnId c = h.LoginAccount(Harness::MakeAccount(names.back(), 1, {10 + 2 * i, 10}));
+        if (i == 0)
+            asker = c;
+    }
+    h.Take(asker);
+    h.Say(asker, "\\WHO");
+    std::string listed;
+    for (const std::string& m : h.Take(asker))
+        listed += m.substr(1, m.find('~') - 1) + "\n";
+    for (const std::string& name : names)
+        EXPECT_NE(listed.find(name), std::string::npos) << name << " is missing from:\n" << listed;
+}
+
 TEST_F(Chat, StatsNameARaceOutsideTheFourAsUnknown)
 {
     Account edited = Harness::MakeAccount("Dee", 1, {30, 30});

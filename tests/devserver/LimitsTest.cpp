@@ -7,29 +7,51 @@
 namespace veyra::devserver::test {
 namespace {
 
-TEST(Limits, LoginAttemptsPerAddressAndMinute)
+TEST(Limits, LoginAttemptsPerAddressNameAndMinute)
 {
     Harness h;
-    const std::string tooMany = "!Too many login attempts from your address. Please wait a minute and try again.";
+    const std::string tooMany =
+        "!Too many login attempts for this name from your address. Please wait a minute and try again.";
     for (int i = 0; i < 5; ++i) {
         const ConnId c = h.Connect("192.0.2.7");
-        h.Say(c, "(TGH29 Nobody,secret,0.2.0");
-        EXPECT_EQ(h.Take(c), (std::vector<std::string>{"!There is no character named Nobody."})) << i;
+        h.Say(c, i % 2 == 0 ? "(TGH29 Nobody,secret,0.2.0" : "(TGH29 NOBODY,secret,0.2.0"); // in any case
+        EXPECT_EQ(FindMessage(h.Take(c), "!There is no character named"), i % 2 == 0 ? "!There is no character named Nobody." : "!There is no character named NOBODY.") << i;
     }
     const ConnId sixth = h.Connect("192.0.2.7");
-    h.Say(sixth, "(NTGH29 Ann,secret,1,,0.2.0"); // new characters count too
+    h.Say(sixth, "(NTGH29 Nobody,secret,1,,0.2.0"); // new characters count too
     EXPECT_EQ(h.Take(sixth), (std::vector<std::string>{tooMany}));
     EXPECT_TRUE(h.Closed(sixth));
-    EXPECT_FALSE(h.db().Find("Ann"));
+    EXPECT_FALSE(h.db().Find("Nobody"));
 
-    // Another address is not held back, and a minute later the first may try again.
+    // Another address, or another name from the same one, is not held back; a minute later the first may
+    // try again.
     const ConnId other = h.Connect("192.0.2.8");
     h.Say(other, "(NTGH29 Bob,secret,1,,0.2.0");
     EXPECT_EQ(FindMessage(h.Take(other), "SUI"), "SUI3");
+    const ConnId otherName = h.Connect("192.0.2.7");
+    h.Say(otherName, "(NTGH29 Ann,secret,1,,0.2.0");
+    EXPECT_FALSE(FindMessage(h.Take(otherName), "SUI").empty());
     h.Advance(60000);
     const ConnId later = h.Connect("192.0.2.7");
-    h.Say(later, "(NTGH29 Ann,secret,1,,0.2.0");
+    h.Say(later, "(NTGH29 Nobody,secret,1,,0.2.0");
     EXPECT_FALSE(FindMessage(h.Take(later), "SUI").empty());
+}
+
+TEST(Limits, OnePlayerMistypingDoesNotLockOutTheOthersOnThisMachine)
+{
+    // The server listens on 127.0.0.1 only: every client connects from that one address.
+    Harness h;
+    h.db().Insert(Harness::MakeAccount("Ann", 1, {25, 25}));
+    h.db().Insert(Harness::MakeAccount("Bob", 1, {30, 20}));
+    for (int i = 0; i < 5; ++i) {
+        const ConnId c = h.Connect("127.0.0.1");
+        h.Say(c, "(TGH29 Ann,wrong,0.2.0");
+        EXPECT_EQ(h.Take(c), (std::vector<std::string>{"!Wrong password."})) << i;
+    }
+    const ConnId bob = h.Connect("127.0.0.1");
+    h.Say(bob, "(TGH29 Bob,secret,0.2.0");
+    EXPECT_FALSE(h.Closed(bob));
+    EXPECT_EQ(FindMessage(h.Take(bob), "SUI").substr(0, 3), "SUI");
 }
 
 TEST(Limits, AConnectionThatDoesNotLogInIsClosedAfterThirtySeconds)
@@ -93,6 +115,23 @@ TEST(Limits, CommandsBeyondTheCapPerSecondAreIgnoredButMapDownloadsAreNot)
     messages = h.Take(bob);
     EXPECT_EQ(CountMessages(messages, "CMT"), MapWidth * MapHeight);
     EXPECT_EQ(FindMessage(messages, "EMT"), "EMT1");
+}
+
+TEST(Limits, AMapChangeBegunAtTheCommandCapStillEnds)
+{
+    Harness h;
+    const ConnId ann = h.LoginAccount(Harness::MakeAccount("Ann", 1, {30, 29})); // north of the passage
+    h.Take(ann);
+    h.Advance(1000);
+    for (int i = 0; i < 29; ++i)
+        h.Say(ann, "RQS"); // a busy client: the statistics panel, quick keys, clicks
+    h.Say(ann, "MOV4");    // the thirtieth command of the second steps onto the passage
+    ASSERT_EQ(FindMessage(h.Take(ann), "SCM"), "SCM2,5");
+    // The client answers the map change once and then waits; it never asks again.
+    h.Say(ann, "DLM");
+    h.Advance(1000);
+    h.Tick();
+    EXPECT_EQ(CountMessages(h.Take(ann), "DSM"), 1);
 }
 
 TEST(Limits, PasswordChecksRunOffTheEventThread)

@@ -1,6 +1,8 @@
 // Map change and download, movement checks, passages between maps and wandering characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "DevWorld.h"
@@ -288,6 +290,20 @@ TEST(Actions, SittingLocksAndTurningShowsTheNewHeading)
     EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"CHC3,11,,3", "CHC3,11,,2", "CHC3,11,,1"}));
     h.Say(ann, "<");
     EXPECT_EQ(h.Take(ann), (std::vector<std::string>{"CHC3,11,,6"}));
+}
+
+TEST(Actions, APlayerWhoArrivesSeesWhoIsSitting)
+{
+    Harness h;
+    const ConnId ann = h.Create("Ann"); // index 3
+    h.Say(ann, "SIT");
+    h.Take(ann);
+    const ConnId bob = h.Create("Bob");
+    const auto arrival = h.Take(bob);
+    const auto made = std::find(arrival.begin(), arrival.end(), FindMessage(arrival, "MAC25,25,3,"));
+    ASSERT_NE(made, arrival.end());
+    // Ann still sits: Bob's client must show her so after making her character.
+    EXPECT_NE(std::find(made, arrival.end(), "SCA3,9"), arrival.end());
 }
 
 } // namespace

@@ -136,7 +136,8 @@ bool Database::Begin()
 {
     // Counted only once it has begun: a BEGIN that failed (another process held the file past the busy
     // time-out) must not make every later scope look nested and so never begin, commit or roll back.
-    if (depth_ == 0 && !Exec("BEGIN IMMEDIATE"))
+    const std::string savepoint = "SAVEPOINT scope" + std::to_string(depth_);
+    if (!Exec(depth_ == 0 ? "BEGIN IMMEDIATE" : savepoint.c_str()))
         return false;
     ++depth_;
     return true;
@@ -144,8 +145,16 @@ bool Database::Begin()
 
 bool Database::End(bool commit)
 {
-    if (depth_ == 0 || --depth_ > 0)
+    if (depth_ == 0)
         return true;
+    --depth_;
+    if (depth_ > 0) {
+        const std::string name = "scope" + std::to_string(depth_);
+        if (commit && Exec(("RELEASE " + name).c_str()))
+            return true;
+        Exec(("ROLLBACK TO " + name + "; RELEASE " + name).c_str());
+        return false;
+    }
     if (commit && Exec("COMMIT"))
         return true;
     Exec("ROLLBACK");

@@ -63,7 +63,10 @@ public:
     bool DeleteRespawn(int map, Cell at);
 
     // Groups the writes made until Commit into one transaction; a scope left without Commit rolls them
-    // back. Writes outside a scope are each a transaction of their own.
+    // back. Writes outside a scope are each a transaction of their own. A scope inside another is a part of
+    // the outer one that can fail alone: left without Commit, its own writes are rolled back and the outer
+    // scope's stay (saving every player, one whose save fails leaves the others saved and itself as it
+    // was, never half written).
     class Transaction {
     public:
         explicit Transaction(Database& db);

@@ -45,7 +45,7 @@ struct GameOptions {
     std::function<std::int64_t()> clock;
     int idleMinutes = 30;             // in the world without a command for this long: closed
     int loginTimeoutMs = 30000;       // connected without logging in for this long: closed
-    int loginAttemptsPerMinute = 5;   // logins and new characters per address; more are refused
+    int loginAttemptsPerMinute = 5;   // logins and new characters per address and name; more are refused
     int commandsPerSecond = 30;       // per connection; more are ignored (map download answers aside)
     int positionSaveMs = 5000;        // how often moved players' positions are written
     int hashThreads = 0;              // password hashing, off the event thread; 0: one per processor but one
@@ -173,7 +173,7 @@ private:
     // Handshake.
     void OnLogin(Session& s, std::string_view body);
     void OnCreate(Session& s, std::string_view body);
-    bool LoginAllowed(Session& s);
+    bool LoginAllowed(Session& s, std::string_view name);
     void FinishLogin(ConnId conn, const std::string& name, bool passwordOk);
     void FinishCreate(ConnId conn, Account acc);
     bool OverCommandRate(Session& s, std::string_view message);
@@ -273,7 +273,7 @@ private:
     void SendAttributes(const Session& s);
     void SendSound(const Session& s, std::int16_t sound);
     // Writes the player's account (with the position) as one transaction.
-    void SaveAccount(Session& s);
+    bool SaveAccount(Session& s); // false when it could not be stored
     // Writes the ground cell under the player together with the account, as one transaction.
     void SaveAccountAndGround(Session& s, int map, Cell at);
     std::int64_t Now() const { return options_.clock(); }
@@ -289,7 +289,7 @@ private:
     std::vector<Merchant> merchants_;
     std::map<ConnId, Session> sessions_;
     std::vector<Output> out_;
-    std::map<std::string, std::deque<std::int64_t>> loginAttempts_; // by address, oldest first
+    std::map<std::string, std::deque<std::int64_t>> loginAttempts_; // by address and name, oldest first
     std::map<std::pair<int, std::pair<int, int>>, std::int64_t> respawns_; // ground of the world's own: when it comes back
     std::int64_t lastPositionSave_ = 0;
     std::unique_ptr<WorkerPool> workers_;

@@ -35,12 +35,20 @@ void Game::OnTypedCommand(Session& s, std::string_view body)
             if (other.loggedIn)
                 names.push_back(other.acc.name);
         Notice(s, N(static_cast<long long>(names.size())) + (names.size() == 1 ? " player" : " players") + " online:");
-        for (std::size_t i = 0; i < names.size(); i += 10) {
-            std::string line;
-            for (std::size_t j = i; j < std::min(names.size(), i + 10); ++j)
-                line += (j > i ? ", " : "") + names[j];
-            Notice(s, line);
+        // Ten names a line, fewer where long names would not fit a notice: a name is never cut.
+        std::string line;
+        int onLine = 0;
+        for (const std::string& name : names) {
+            if (onLine == 10 || (onLine > 0 && line.size() + 2 + name.size() > MaxNoticeLength)) {
+                Notice(s, line);
+                line.clear();
+                onLine = 0;
+            }
+            line += (onLine > 0 ? ", " : "") + name;
+            ++onLine;
         }
+        if (onLine > 0)
+            Notice(s, line);
     } else if (EqualNoCase(word, "STATS")) {
         const Stats st = StatsOf(s.acc);
         static const char* races[4] = {"Terran male", "Terran female", "Trrl male", "Trrl female"};

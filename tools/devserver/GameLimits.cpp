@@ -5,6 +5,7 @@
 #include "devserver/GameText.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace veyra::devserver {
 namespace {
@@ -13,21 +14,28 @@ constexpr std::int64_t Minute = 60000;
 
 } // namespace
 
-bool Game::LoginAllowed(Session& s)
+bool Game::LoginAllowed(Session& s, std::string_view name)
 {
+    // Counted for each name an address tries: the server listens on this machine only, where every player
+    // connects from the same address, and one player's mistyped passwords must not hold back the others.
+    // Names are the same in any letter case, as the accounts are.
+    std::string key = s.address + '\n';
+    for (const char c : name.substr(0, MaxNameLength + 1))
+        key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     const std::int64_t now = Now();
-    std::deque<std::int64_t>& attempts = loginAttempts_[s.address];
+    std::deque<std::int64_t>& attempts = loginAttempts_[key];
     while (!attempts.empty() && now - attempts.front() >= Minute)
         attempts.pop_front();
     if (static_cast<int>(attempts.size()) >= options_.loginAttemptsPerMinute) {
         Refuse(s,
-               "Too many login attempts from your address. Please wait a minute and try again.",
-               "login refused for " + (s.address.empty() ? std::string("an unknown address") : s.address) +
-                   ": more than " + N(options_.loginAttemptsPerMinute) + " attempts in a minute");
+               "Too many login attempts for this name from your address. Please wait a minute and try again.",
+               "login refused for " + CleanText(name, MaxNameLength) + " from " +
+                   (s.address.empty() ? std::string("an unknown address") : s.address) + ": more than " +
+                   N(options_.loginAttemptsPerMinute) + " attempts in a minute");
         return false;
     }
     attempts.push_back(now);
-    // Addresses whose attempts have all expired are forgotten, so that the table cannot grow for good.
+    // Names whose attempts have all expired are forgotten, so that the table cannot grow for good.
     std::erase_if(loginAttempts_, [&](const auto& entry) {
         return !entry.second.empty() && now - entry.second.back() >= Minute;
     });
@@ -39,8 +47,11 @@ bool Game::OverCommandRate(Session& s, std::string_view message)
     const std::int64_t now = Now();
     s.lastCommandAt = now;
     // A map download is answered cell by cell, far faster than anyone types; the download window
-    // already bounds those answers.
+    // already bounds those answers. And a map change's one answer ("DLM" or "RMU") is never asked for
+    // again: dropped, it would leave the player loading until the idle logout.
     if (s.phase == Phase::Downloading && message == "RNT")
+        return false;
+    if (s.phase == Phase::Loading && (message == "DLM" || message.starts_with("RMU")))
         return false;
     if (now - s.rateWindowStart >= 1000) {
         s.rateWindowStart = now;

@@ -16,7 +16,6 @@
 namespace veyra::devserver {
 namespace {
 
-constexpr std::size_t MaxNameLength = 30;
 constexpr std::size_t MaxPasswordLength = 10;
 
 // The connect dialog's rule for names and passwords: printable ASCII without * " / : < > ? \ |.
@@ -93,7 +92,7 @@ void Game::OnLogin(Session& s, std::string_view body)
 {
     // name,password,version: a password may itself hold commas, so it is everything between the first
     // and the last field.
-    if (!LoginAllowed(s))
+    if (!LoginAllowed(s, body.substr(0, body.find(','))))
         return;
     const auto f = SplitFields(body, ',');
     if (f.size() < 3) {
@@ -151,7 +150,7 @@ void Game::FinishLogin(ConnId conn, const std::string& name, bool passwordOk)
 void Game::OnCreate(Session& s, std::string_view body)
 {
     // name,password,body,appearance,version; the password may hold commas.
-    if (!LoginAllowed(s))
+    if (!LoginAllowed(s, body.substr(0, body.find(','))))
         return;
     const auto f = SplitFields(body, ',');
     if (f.size() < 5) {
@@ -312,7 +311,7 @@ void Game::Enter(Session& s, const Account& stored)
         Receive(s.conn, message);
 }
 
-void Game::SaveAccount(Session& s)
+bool Game::SaveAccount(Session& s)
 {
     const auto c = chars_.find(s.charIndex);
     if (c != chars_.end()) {
@@ -320,16 +319,16 @@ void Game::SaveAccount(Session& s)
         s.acc.at = c->second.at;
     }
     s.positionDirty = false;
-    db_.Save(s.acc);
+    return db_.Save(s.acc);
 }
 
 void Game::SaveAccountAndGround(Session& s, int map, Cell at)
 {
+    // Both or neither: an object is never stored both held and on the ground, nor in neither place.
     const GroundItem& g = MapOf(map).ground[CellIndex(at)];
     Database::Transaction t(db_);
-    SaveAccount(s);
-    db_.SaveGround({map, at, g.obj, g.amount});
-    t.Commit();
+    if (SaveAccount(s) && db_.SaveGround({map, at, g.obj, g.amount}))
+        t.Commit();
 }
 
 } // namespace veyra::devserver

@@ -150,8 +150,13 @@ void Game::SendArrival(Session& s)
         if (c.map == self.map)
             Send(s, MakeCharMessage(c));
     Send(s, "SUC" + N(self.index));
-    if (s.sitting)
-        Send(s, "SCA" + N(self.index) + ",9");
+    // A character is made standing: those sitting, the arriving player too, are shown so.
+    for (const auto& [index, c] : chars_) {
+        if (c.map != self.map || c.kind != Kind::Player)
+            continue;
+        if (const auto other = sessions_.find(c.conn); other != sessions_.end() && other->second.sitting)
+            Send(s, "SCA" + N(index) + ",9");
+    }
 }
 
 void Game::ChangeMap(Session& s, int toMap, Cell to)

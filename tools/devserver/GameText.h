@@ -1,6 +1,7 @@
 #pragma once
 // What the parts of the game share: the colours of its notices, the letter-case rules of names and
 // commands, and the short number-to-text helper every message uses.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ inline constexpr Rgb EmoteColour{200, 160, 255};
 inline constexpr Rgb RefusalColour{255, 90, 90};
 inline constexpr Rgb TradeColour{120, 220, 120};
 inline constexpr Rgb DuelColour{255, 170, 0};
+
+// The longest name a character may have.
+inline constexpr std::size_t MaxNameLength = 30;
 
 // The most text one notice ("@" line) carries.
 inline constexpr std::size_t MaxNoticeLength = 280;

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     parser.addOption(tickOption);
     QCommandLineOption idleOption("idle-minutes", "Log out a player idle in the world this long (default 30).",
                                   "minutes", "30");
-    QCommandLineOption attemptsOption("login-attempts", "Logins and new characters per address and minute (default 5).",
+    QCommandLineOption attemptsOption("login-attempts", "Logins and new characters per address, name and minute (default 5).",
                                       "count", "5");
     parser.addOption(updateUrlOption);
     parser.addOption(updateNoticeOption);
