@@ -107,5 +107,42 @@ TEST(PlayScript, GivesTheClientPortTlsAndPinAndPutsThePlayersBackAfter)
     }
 }
 
+// scripts/play names the programs, the settings and the log relative to the source folder, and the
+// script changes into the client's folder before starting it: the player's values still come back.
+TEST(PlayScript, PutsThePlayersBackWhenGivenRelativePaths)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("build/game"));
+    const std::string ini = dir.File("build/game/Veyra.ini");
+    ASSERT_TRUE(WriteFileAtomically(ini, "[INIT]\r\nName=Ann\r\nPort= 7000\r\nSecure= 0\r\n"));
+    const std::string server = dir.File("build/server");
+    const std::string client = dir.File("build/game/veyra");
+    ASSERT_TRUE(WriteFileAtomically(server, std::string("#!/bin/sh\n"
+                                                        "echo \"TLS certificate SHA-256 fingerprint ") +
+                                                Fingerprint + "\" >&2\n"
+                                                "echo \"listening on 127.0.0.1:$4 (TLS)\" >&2\n"
+                                                "exec sleep 30\n"));
+    ASSERT_TRUE(WriteFileAtomically(client, "#!/bin/sh\ncp Veyra.ini seen.ini\n"));
+    std::filesystem::permissions(server, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    const int port = FreePort();
+    ASSERT_NE(port, 0);
+    const std::string command = "cd '" + dir.Path() + "' && VEYRA_PORT=" + std::to_string(port) +
+                                " bash '" VEYRA_SOURCE_DIR "/tools/play/veyra-play' --client build/game/veyra"
+                                " --server build/server --settings build/game/Veyra.ini --data build/game/server"
+                                " --log build/devserver.log >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    Settings seen;
+    ReadSettings(seen, dir.File("build/game/seen.ini"));
+    EXPECT_EQ(seen.ServerPort, port);
+    EXPECT_EQ(seen.Secure, 1);
+    Settings after;
+    ReadSettings(after, ini);
+    EXPECT_EQ(after.ServerPort, 7000);
+    EXPECT_EQ(after.Secure, 0);
+    EXPECT_EQ(after.ServerFingerprint, "");
+}
+
 } // namespace
 } // namespace veyra

@@ -1,12 +1,16 @@
 #include "stencilor/Graphics.h"
 
 #include "StencilorTestSupport.h"
+#include "stencilor/Batch.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -251,6 +255,35 @@ mode_t ModeOf(const QString& path)
 {
     struct stat status {};
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+}
+
+// A mask file holds nothing but the mask: the bytes that pad each row to a whole word are 0, so the
+// same picture gives the same file every time (and no leftover memory of the program reaches it).
+TEST(StencilorSave, RowPaddingOfTheMaskFileIsZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int width : {1, 4, 9, 17, 33}) {
+        SCOPED_TRACE(width);
+        const int height = 20;
+        const QString input = dir.filePath(QStringLiteral("sprite%1.png").arg(width));
+        ASSERT_TRUE(SpriteSheet(width, height, unsigned(width)).save(input, "PNG"));
+        const int rowBytes = (width + 31) / 32 * 4;
+        // Memory handed out next holds 0xFF rather than the zeros of fresh pages.
+        for (const std::size_t size : {std::size_t(rowBytes * height), std::size_t(rowBytes * height) + 8}) {
+            void* block = std::malloc(size);
+            std::memset(block, 0xFF, size);
+            std::free(block);
+        }
+        QByteArray bytes;
+        QString failure;
+        ASSERT_EQ(EncodeMask(input, &bytes, &failure), 0) << failure.toStdString();
+        ASSERT_EQ(bytes.size(), 62 + rowBytes * height);
+        const int used = (width + 7) / 8;
+        for (int row = 0; row < height; ++row)
+            for (int at = used; at < rowBytes; ++at)
+                ASSERT_EQ(int(uchar(bytes[62 + row * rowBytes + at])), 0) << "row " << row << ", byte " << at;
+    }
 }
 
 TEST(StencilorSave, ReplacesTheFileWholeOrNotAtAll)

@@ -6,6 +6,7 @@
 #include "StencilorTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -13,6 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace veyra::stencilor {
 namespace {
@@ -67,6 +70,67 @@ TEST(StencilorSuites, EveryBadBitmapIsRefused)
         EXPECT_FALSE(LoadPicture(path, &why).has_value()) << path.toStdString();
         EXPECT_FALSE(why.isEmpty()) << path.toStdString();
     }
+}
+
+// For a 16- or 32-bit bitmap with colour masks (BI_BITFIELDS), whether each pixel is black, read from
+// the file's own bits: black when every bit under the red, green and blue masks is 0. Rows are given
+// top first. Nothing for any other kind of bitmap.
+std::optional<std::vector<std::vector<bool>>> BlackByColourMasks(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const auto u32 = [&](qsizetype at) {
+        quint32 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | uchar(bytes[at + i]);
+        return value;
+    };
+    if (bytes.size() < 66 || u32(14) < 40)
+        return std::nullopt;
+    const int width = int(u32(18));
+    const int height = int(u32(22));
+    const int bits = int(u32(28) & 0xFFFF);
+    if (u32(30) != 3 || (bits != 16 && bits != 32) || width <= 0)
+        return std::nullopt;
+    const quint32 colourMasks = u32(54) | u32(58) | u32(62);
+    const qsizetype offset = u32(10);
+    const qsizetype stride = (qsizetype(width) * bits + 31) / 32 * 4;
+    const int rows = std::abs(height);
+    std::vector<std::vector<bool>> black(std::size_t(rows), std::vector<bool>(std::size_t(width), false));
+    for (int row = 0; row < rows; ++row) {
+        const int y = height > 0 ? rows - 1 - row : row;
+        for (int x = 0; x < width; ++x) {
+            const qsizetype at = offset + row * stride + qsizetype(x) * bits / 8;
+            const quint32 pixel = bits == 32 ? u32(at) : (uchar(bytes[at]) | quint32(uchar(bytes[at + 1])) << 8);
+            black[std::size_t(y)][std::size_t(x)] = (pixel & colourMasks) == 0;
+        }
+    }
+    return black;
+}
+
+// Channels of any width, up to 10, 11 or 17 bits, must come through: a decoder that keeps only their
+// low 8 bits turns colours black, and the mask then shows sprite where there is none.
+TEST(StencilorSuites, BitmapsWithColourMasksKeepWhatIsBlackAndWhatIsNot)
+{
+    const QStringList pictures = Pictures("bmpsuite/good", "*.bmp") + Pictures("bmpsuite/questionable", "*.bmp");
+    int compared = 0;
+    for (const QString& path : pictures) {
+        const auto black = BlackByColourMasks(path);
+        if (!black)
+            continue;
+        const auto picture = LoadPicture(path);
+        if (!picture)
+            continue; // refusing a file is always safe
+        ++compared;
+        int wrong = 0;
+        for (int y = 0; y < picture->height(); ++y)
+            for (int x = 0; x < picture->width(); ++x)
+                wrong += ((picture->pixel(x, y) & 0xFFFFFFu) == 0) != (*black)[std::size_t(y)][std::size_t(x)] ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << path.toStdString() << ": pixels whose black is wrong";
+    }
+    EXPECT_GT(compared, 3);
 }
 
 TEST(StencilorSuites, QuestionableBitmapsAreReadWholeOrRefused)

@@ -92,6 +92,9 @@ std::optional<QString> CheckBitFieldMasks(const QByteArray& head, int bitCount)
         const bool contiguous = mask != 0 && ((mask >> std::countr_zero(mask)) & ((mask >> std::countr_zero(mask)) + 1)) == 0;
         if (!contiguous || (mask & ~usable) != 0 || (mask & seen) != 0)
             return QStringLiteral("its red, green and blue masks are not three separate runs of bits");
+        // The decoder keeps the low eight bits of a wider channel: 256 of 1024 would read as 0, black.
+        if (std::popcount(mask) > 8)
+            return QStringLiteral("a colour has more than 8 bits, which cannot be read exactly");
         seen |= mask;
     }
     return std::nullopt;

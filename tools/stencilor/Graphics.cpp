@@ -245,7 +245,10 @@ QImage NewMaskPicture(int width, int height)
     colours[MaskBlackIndex] = qRgb(0, 0, 0);
     colours[MaskWhiteIndex] = qRgb(255, 255, 255);
     mask.setColorTable(colours);
-    mask.fill(MaskBlackIndex);
+    // Every byte, the padding at the end of each row too: the file holds nothing but the mask, and the same
+    // picture gives the same file (fill sets only the bytes that hold pixels).
+    static_assert(MaskBlackIndex == 0);
+    std::memset(mask.bits(), 0, static_cast<std::size_t>(mask.sizeInBytes()));
     return mask;
 }
 
