@@ -3,6 +3,7 @@
 
 #include "StencilorTestSupport.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -413,6 +414,35 @@ TEST_F(StencilorFolders, ProgressLineOnATerminalOnly)
                        R"(\r5/5 pictures, [0-9.]+ per second, 0:00 left *\r +\r)"
                        R"(5 masks written, 0 up to date, 0 failed\r\n$)"));
     EXPECT_TRUE(progress.match(shown.errors).hasMatch()) << shown.errors.toStdString();
+}
+
+// A sprite folder unpacked from an old archive may hold names in a legacy encoding (here Latin-1 "é"),
+// bytes that are no UTF-8. Such a picture is masked or named as failed, never passed over in silence.
+TEST(StencilorNames, PictureWhoseNameIsNotUtf8IsNotSkippedSilently)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sprites"));
+    const QByteArray folder = QFile::encodeName(dir.filePath("sprites"));
+    const QByteArray name = folder + "/h\xe9ro.png";
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(test::SpriteSheet(8, 8, 3).save(&buffer, "PNG"));
+    }
+    const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
+    close(fd);
+
+    const RunResult run = Stencilor({"sprites"}, dir.path());
+    const bool masked = access((folder + "/h\xe9roM.bmp").constData(), F_OK) == 0;
+    EXPECT_TRUE(masked || (run.exitCode == 1 && run.errors.contains("1 failed")))
+        << "exit " << run.exitCode << ": " << run.errors.toStdString();
+    // The temporary folder's own clean-up cannot see these names either.
+    unlink(name.constData());
+    unlink((folder + "/h\xe9roM.bmp").constData());
 }
 
 TEST(StencilorPictures, SeveralNamedOneByOne)

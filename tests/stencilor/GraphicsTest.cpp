@@ -257,6 +257,25 @@ mode_t ModeOf(const QString& path)
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
 }
 
+// Grey PNGs may mark one grey level transparent with a tRNS chunk. Alpha plays no part in the mask, so
+// that level keeps its own grey: here white, which must not come out as background.
+TEST(StencilorLoad, GreyPngKeepsTheGreyItMarksTransparent)
+{
+    for (const char* name : {"grey2trns.png", "grey4trns.png", "grey8trns.png"}) {
+        SCOPED_TRACE(name);
+        const auto picture = LoadPicture(test::Fixture(QString::fromLatin1(name)));
+        ASSERT_TRUE(picture.has_value());
+        ASSERT_EQ(picture->size(), QSize(4, 1));
+        QImage mask = NewMaskPicture(4, 1);
+        MaskPixels(mask, *picture, 1, 4);
+        // black, white (transparent), grey, black
+        EXPECT_TRUE(IsWhite(mask, 0, 0));
+        EXPECT_FALSE(IsWhite(mask, 1, 0)) << "white became #" << std::hex << (picture->pixel(1, 0) & 0xFFFFFFu);
+        EXPECT_FALSE(IsWhite(mask, 2, 0));
+        EXPECT_TRUE(IsWhite(mask, 3, 0));
+    }
+}
+
 // A mask file holds nothing but the mask: the bytes that pad each row to a whole word are 0, so the
 // same picture gives the same file every time (and no leftover memory of the program reaches it).
 TEST(StencilorSave, RowPaddingOfTheMaskFileIsZero)

@@ -171,6 +171,29 @@ void MaskRow(uchar* out, const quint32* in, int count)
     }
 }
 
+// A grey PNG (colour type 0) of up to 8 bits may name one grey level transparent. The decoder gives that
+// level's palette entry as transparent black, but transparency plays no part in a mask: the pixel keeps
+// its grey, which the entry's number gives (level i of n is i * 255 / (n - 1)).
+void KeepTransparentGrey(QImage& picture, const QByteArray& pngHeader)
+{
+    // Signature (8), IHDR length and type (8), width and height (8), bit depth, colour type.
+    constexpr int DepthAt = 24;
+    constexpr int ColourTypeAt = 25;
+    if (pngHeader.size() <= ColourTypeAt || pngHeader.mid(12, 4) != "IHDR" || pngHeader[ColourTypeAt] != 0)
+        return;
+    const int depth = uchar(pngHeader[DepthAt]);
+    if (depth < 1 || depth > 8 || picture.colorCount() == 0)
+        return;
+    const int levels = 1 << depth;
+    QList<QRgb> colours = picture.colorTable();
+    for (int i = 0; i < colours.size() && i < levels; ++i)
+        if (qAlpha(colours[i]) == 0) {
+            const int grey = i * 255 / (levels - 1);
+            colours[i] = qRgb(grey, grey, grey);
+        }
+    picture.setColorTable(colours);
+}
+
 } // namespace
 
 std::optional<QImage> LoadPicture(const QString& path, QString* error)
@@ -180,6 +203,7 @@ std::optional<QImage> LoadPicture(const QString& path, QString* error)
         SetError(error, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
         return std::nullopt;
     }
+    const QByteArray header = file.peek(32);
     QImageReader reader(&file);
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "gif" && format != "jpeg" && format != "png") {
@@ -222,6 +246,8 @@ std::optional<QImage> LoadPicture(const QString& path, QString* error)
         SetError(error, QStringLiteral("it is larger than %1 pixels on a side").arg(MaxPictureSide));
         return std::nullopt;
     }
+    if (format == "png")
+        KeepTransparentGrey(picture, header);
     if (HasIndexOutsidePalette(picture)) {
         SetError(error, QStringLiteral("it is a damaged picture: its pixels use colours its palette does not have"));
         return std::nullopt;

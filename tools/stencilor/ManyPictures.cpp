@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -77,6 +78,7 @@ private:
             }
             const QFileInfoList entries =
                 folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsLast);
+            AddUnreadableNames(path);
             QSet<QString> masks;
             for (const QFileInfo& entry : entries)
                 if (!entry.isDir() && HasPictureSuffix(entry.fileName()))
@@ -89,10 +91,30 @@ private:
                     subfolders.push_back(entryPath);
                 else if (entry.isFile() && HasPictureSuffix(entry.fileName()) && !masks.contains(entry.fileName()))
                     AddPicture(entryPath, canonical + u'/' + entry.fileName());
+
             }
             // Last pushed is walked first: subfolders in name order.
             pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
         }
+    }
+
+    // A picture whose name is no UTF-8 (a name from an old archive) cannot be opened through a text path,
+    // and the folder listing above leaves it out: it is named as failed rather than passed over.
+    void AddUnreadableNames(const QString& folder)
+    {
+        DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+        if (listing == nullptr)
+            return;
+        while (const dirent* entry = ::readdir(listing)) {
+            const QByteArray raw(entry->d_name);
+            const QString name = QFile::decodeName(raw);
+            if (QFile::encodeName(name) != raw && HasPictureSuffix(name)) {
+                const QString path = QDir(folder).filePath(name);
+                result_.failures.push_back(
+                    {path, QStringLiteral("stencilor: cannot mask \"%1\": its name is not UTF-8").arg(path)});
+            }
+        }
+        ::closedir(listing);
     }
 
     const QSet<QString>& MaskNamesFor(const QString& folder)
