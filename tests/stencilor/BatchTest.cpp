@@ -36,6 +36,7 @@ using test::IsMaskOf;
 struct RunResult {
     int exitCode = -1;
     QString errors;
+    QString output;
 };
 
 // `inChild` runs in the child process before the program starts.
@@ -54,7 +55,8 @@ RunResult Stencilor(const QStringList& arguments, const QString& workingFolder,
     process.start(QStringLiteral(STENCILOR_EXE), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()),
+            QString::fromLocal8Bit(process.readAllStandardOutput())};
 }
 
 // The program with its stderr on a pseudo-terminal, as when an artist runs it in a terminal window;
@@ -192,6 +194,12 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
         }
     }
     EXPECT_TRUE(Stencilor({"notes.bmp"}, dir.path()).errors.contains("not a BMP, GIF, JPEG or PNG picture"));
+
+    // Help asked for goes where a pager reads it.
+    const RunResult help = Stencilor({"--help"}, dir.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+    EXPECT_TRUE(help.output.startsWith("usage: ")) << help.output.toStdString();
 }
 
 // A mask its owner has made read-only is refused by every form, with the same words, and left as it

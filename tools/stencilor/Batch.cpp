@@ -102,7 +102,7 @@ int RunMany(const QStringList& paths, const MaskOptions& options, QTextStream& e
 
 } // namespace
 
-int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal)
+int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal, QTextStream* output)
 {
     MaskOptions options;
     options.jobs = DefaultJobs();
@@ -115,7 +115,7 @@ int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal)
             break;
         }
         if (argument == u"--help" || argument == u"-h") {
-            errors << Help.arg(DefaultJobs()) << Qt::flush;
+            (output != nullptr ? *output : errors) << Help.arg(DefaultJobs()) << Qt::flush;
             return BatchDone;
         }
         if (argument == u"--force") {

@@ -22,8 +22,9 @@ enum BatchExit : int {
 
 // Runs the command line. `arguments` excludes the program name. Reports go to `errors`: one line on
 // failure for one picture; for many, a line per failure and a summary, with a progress line redrawn in
-// place before them when `terminal`.
-int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal = false);
+// place before them when `terminal`. The help asked for with --help goes to `output` (to `errors`
+// without one), where a reader or pager takes it.
+int RunBatch(const QStringList& arguments, QTextStream& errors, bool terminal = false, QTextStream* output = nullptr);
 
 // Masks `input` into `output`, whatever is there already, and returns BatchDone,
 // BatchUnreadableInput or BatchUnwritableOutput. On failure *failure is the line that says why and

@@ -35,7 +35,9 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         defaultHandler = qInstallMessageHandler(KeepOnlySerious);
         QTextStream errors(stderr);
-        return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors, isatty(STDERR_FILENO) == 1);
+        QTextStream output(stdout);
+        return veyra::stencilor::RunBatch(QCoreApplication::arguments().mid(1), errors, isatty(STDERR_FILENO) == 1,
+                                          &output);
     }
     QApplication app(argc, argv);
     // Desktops match the window to the menu entry (and its icon) by the entry's name.
