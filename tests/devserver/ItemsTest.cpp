@@ -1,6 +1,8 @@
 // Picking up, dropping, equipping and arranging the inventory.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "DevWorld.h"
 
 namespace veyra::devserver::test {
@@ -38,6 +40,30 @@ TEST_F(Items, PickUpTakesTheStackAndEveryoneSeesItGo)
     EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"EOB26,25", "SCA3,2"}));
     EXPECT_FALSE(Ground({26, 25}));
     EXPECT_EQ(Slot(1).amount, 5);
+}
+
+// A pick-up of the world's own object is stored with the time it comes back, as one change: when the
+// file refuses the latter, neither is stored (never an object taken for good by a crash between them).
+TEST_F(Items, APickUpIsStoredWithItsObjectsReturnOrNotAtAll)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(h.db().Path().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TRIGGER refuse BEFORE INSERT ON respawn BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    h.Say(ann, "MOV3");
+    h.Say(ann, "GET"); // the Medkits at (26,25)
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_EQ(Slot(1).amount, 5); // the game goes on; only the file is behind
+
+    const auto stored = h.db().Find("Ann");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->inventory[0].obj, 0) << "the pick-up was stored without its object's return";
+    bool medkitsStored = false;
+    for (const GroundDef& g : h.db().LoadGround())
+        medkitsStored |= g.map == 1 && g.at == Cell{26, 25} && g.amount == 5;
+    EXPECT_TRUE(medkitsStored);
 }
 
 TEST_F(Items, DropChecksSlotAndAmount)

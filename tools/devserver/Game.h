@@ -182,7 +182,7 @@ private:
     void SavePositions();
     void LoadGround();
     // A pick-up from a cell of the world's own objects: it fills again after the world's respawn time.
-    void ScheduleRespawn(int map, Cell at);
+    bool ScheduleRespawn(int map, Cell at); // false when it could not be stored
     void Enter(Session& s, const Account& acc);
     void Refuse(Session& s, const std::string& text, const std::string& logText);
 
@@ -275,7 +275,7 @@ private:
     // Writes the player's account (with the position) as one transaction.
     bool SaveAccount(Session& s); // false when it could not be stored
     // Writes the ground cell under the player together with the account, as one transaction.
-    void SaveAccountAndGround(Session& s, int map, Cell at);
+    bool SaveAccountAndGround(Session& s, int map, Cell at); // both or neither; false for neither
     std::int64_t Now() const { return options_.clock(); }
     void Log(const std::string& text);
 

@@ -80,8 +80,13 @@ void Game::OnGet(Session& s, std::string_view)
         g.obj = 0;
         ToMapViewers(c.map, "EOB" + N(c.at.x) + "," + N(c.at.y));
     }
-    SaveAccountAndGround(s, c.map, c.at);
-    ScheduleRespawn(c.map, c.at);
+    {
+        // One change: a pick-up stored without its object's return would leave the world's own object
+        // gone for good after a crash between the two.
+        Database::Transaction t(db_);
+        if (SaveAccountAndGround(s, c.map, c.at) && ScheduleRespawn(c.map, c.at))
+            t.Commit();
+    }
     SendAddedToSlot(s, slot, taken);
     ToMapViewers(c.map, "SCA" + N(c.index) + ",2");
     SendSound(s, world_.sndPickUp);

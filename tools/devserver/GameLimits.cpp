@@ -86,15 +86,15 @@ void Game::CloseLimits()
     }
 }
 
-void Game::ScheduleRespawn(int map, Cell at)
+bool Game::ScheduleRespawn(int map, Cell at)
 {
     const bool own = std::any_of(world_.ground.begin(), world_.ground.end(),
                                  [&](const GroundDef& g) { return g.map == map && g.at == at; });
     if (!own || respawns_.count({map, {at.x, at.y}}))
-        return;
+        return true;
     const std::int64_t due = Now() + static_cast<std::int64_t>(world_.respawnMinutes) * Minute;
     respawns_[{map, {at.x, at.y}}] = due;
-    db_.SaveRespawn({map, at, due});
+    return db_.SaveRespawn({map, at, due});
 }
 
 void Game::ReturnTakenGround()

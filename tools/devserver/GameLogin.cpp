@@ -322,13 +322,12 @@ bool Game::SaveAccount(Session& s)
     return db_.Save(s.acc);
 }
 
-void Game::SaveAccountAndGround(Session& s, int map, Cell at)
+bool Game::SaveAccountAndGround(Session& s, int map, Cell at)
 {
     // Both or neither: an object is never stored both held and on the ground, nor in neither place.
     const GroundItem& g = MapOf(map).ground[CellIndex(at)];
     Database::Transaction t(db_);
-    if (SaveAccount(s) && db_.SaveGround({map, at, g.obj, g.amount}))
-        t.Commit();
+    return SaveAccount(s) && db_.SaveGround({map, at, g.obj, g.amount}) && t.Commit();
 }
 
 } // namespace veyra::devserver
