@@ -346,8 +346,13 @@ void frmNewChar::closeEvent(QCloseEvent* event)
     const bool connected = protocol != nullptr && protocol->connection != nullptr && protocol->connection->Connected;
     // An attempt still under way would make the character the player has just given up.
     if (busy_ && !connected && protocol != nullptr && protocol->connection != nullptr &&
-        protocol->connection->Socket != nullptr)
+        protocol->connection->Socket != nullptr) {
         protocol->connection->Socket->Abort();
+        // No attempt is under way any more, also none the connect dialog began and this window's own
+        // replaced: its Connect works again.
+        if (protocol->ui != nullptr)
+            protocol->ui->ResetConnectPointers();
+    }
     ResetPointer();
     const bool running = protocol == nullptr || protocol->clientRunning == nullptr || *protocol->clientRunning;
     if (!connected && running && context_.showConnectDialog)
