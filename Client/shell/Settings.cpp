@@ -114,6 +114,13 @@ void SaveSettings(const Settings& settings, const std::string& path)
     WriteSettings(path, Section, keys, /*ownerOnly=*/true);
 }
 
+std::optional<std::string> ReadServerFingerprint(const std::string& path)
+{
+    if (path.empty() || ::access(path.c_str(), R_OK) != 0)
+        return std::nullopt;
+    return GetSetting(path, Section, "ServerFingerprint");
+}
+
 void SaveComforts(const Comforts& comforts, const std::string& path)
 {
     std::vector<std::pair<std::string, std::string>> options = {

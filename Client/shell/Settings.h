@@ -64,6 +64,9 @@ void ReadStartupSettings(Settings& settings, const std::string& path);
 // Writes Name, Password (empty once the secret store holds it), Port, NoMusic, NoSound, and Secure and
 // ServerFingerprint when either is set; the file is readable by its owner only.
 void SaveSettings(const Settings& settings, const std::string& path);
+// The pinned fingerprint the file holds now ("" when it holds none); nothing when the file cannot be read.
+// The player may change it there while the client runs, as the message of a changed certificate asks.
+std::optional<std::string> ReadServerFingerprint(const std::string& path);
 // Writes the [OPTIONS] and [KEYS] sections (each in one atomic rewrite); [INIT] stays as it is.
 void SaveComforts(const Comforts& comforts, const std::string& path);
 // Only the interface scale, for the moment before the windows exist.

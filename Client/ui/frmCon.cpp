@@ -151,6 +151,10 @@ void frmCon::ReadFields()
     settings.ServerHost = ToWire(ServerIPtxt->text());
     settings.ServerPort = PortFromText(ToWire(Porttxt->text()));
     settings.Secure = Securechk->isChecked() ? 1 : 0;
+    // What the file holds now is checked and saved: an edit made there while this dialog was open (after
+    // a changed certificate was refused, say) would otherwise be written over by the value read at start.
+    if (const std::optional<std::string> pinned = ReadServerFingerprint(context_.settingsPath))
+        settings.ServerFingerprint = *pinned;
 }
 
 bool frmCon::Validate()

@@ -141,6 +141,12 @@ struct SecureConnect : ::testing::Test, test::LoginState {
     }
 
     std::string IniPath() const { return (folder / "Veyra.ini").string(); }
+    // A pin in Veyra.ini, as the client read it at start.
+    void PinInFile(const std::string& fingerprint)
+    {
+        settings.ServerFingerprint = fingerprint;
+        ASSERT_TRUE(WriteSettings(IniPath(), "INIT", {{"ServerFingerprint", fingerprint}}, /*ownerOnly=*/true));
+    }
 
     // Connect as the player does; true once the attempt has ended either way.
     bool Attempt(std::uint16_t port)
@@ -185,7 +191,7 @@ TEST_F(SecureConnect, APinnedCertificateCarriesTheLoginByteForByte)
     TlsFront front(folder, Made().selfSigned, server.Port());
     ASSERT_TRUE(front.Ready());
     // Pinned as a player may type it: upper case.
-    settings.ServerFingerprint = QString::fromStdString(Made().selfSignedFingerprint).toUpper().toStdString();
+    PinInFile(QString::fromStdString(Made().selfSignedFingerprint).toUpper().toStdString());
     QuestionAnswerer never(QMessageBox::No);
     ASSERT_TRUE(Attempt(front.Port()));
     EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes[0];
@@ -221,7 +227,7 @@ TEST_F(SecureConnect, RefusedCertificatesSendNothingAndLeaveConnectWorking)
         SCOPED_TRACE(c.what);
         TlsFront front(folder, *c.served, server.Port());
         ASSERT_TRUE(front.Ready());
-        settings.ServerFingerprint = c.pinned;
+        PinInFile(c.pinned);
         ASSERT_TRUE(Attempt(front.Port()));
         ExpectRefused(c.message, c.wholeMessage);
         EXPECT_EQ(GetSetting(IniPath(), "INIT", "ServerFingerprint"), c.pinned) << "nothing was pinned";
@@ -231,7 +237,7 @@ TEST_F(SecureConnect, RefusedCertificatesSendNothingAndLeaveConnectWorking)
     // The authority's certificate for this host needs no pin and no question.
     TlsFront front(folder, Made().forLocalhost, server.Port());
     ASSERT_TRUE(front.Ready());
-    settings.ServerFingerprint.clear();
+    PinInFile("");
     ASSERT_TRUE(Attempt(front.Port()));
     QSslConfiguration::setDefaultConfiguration(saved);
     EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes[0];
@@ -290,6 +296,25 @@ TEST_F(SecureConnect, FirstContactAsksAndPinsOnlyOnYes)
     EXPECT_EQ(settings.ServerFingerprint, fingerprint);
     EXPECT_EQ(GetSetting(IniPath(), "INIT", "ServerFingerprint"), fingerprint);
     EXPECT_EQ(GetSetting(IniPath(), "INIT", "Secure"), "1");
+}
+
+TEST_F(SecureConnect, AFingerprintThePlayerPutsIntoTheFileAfterARefusalIsKeptAndUsed)
+{
+    TlsFront front(folder, Made().selfSigned, server.Port());
+    ASSERT_TRUE(front.Ready());
+    QuestionAnswerer never(QMessageBox::No);
+    PinInFile(std::string(64, 'a'));
+    ASSERT_TRUE(Attempt(front.Port()));
+    ExpectRefused(CertificateChangedMessage);
+
+    // As the message says: the operator confirmed the new certificate, so the player puts its fingerprint
+    // into Veyra.ini, with the dialog still open, and presses Connect again.
+    const std::string confirmed = Made().selfSignedFingerprint;
+    ASSERT_TRUE(WriteSettings(IniPath(), "INIT", {{"ServerFingerprint", confirmed}}, /*ownerOnly=*/true));
+    ASSERT_TRUE(Attempt(front.Port()));
+    EXPECT_EQ(GetSetting(IniPath(), "INIT", "ServerFingerprint"), confirmed) << "the player's edit was written over";
+    EXPECT_TRUE(ui.messageBoxes.empty()) << ui.messageBoxes[0];
+    EXPECT_TRUE(never.questions.empty());
 }
 
 } // namespace
