@@ -337,7 +337,8 @@ TEST_F(NewCharLoopback, CancelDuringTheAttemptMakesNoCharacter)
     EXPECT_FALSE(server.WaitForMessages(1, test::PumpQt, std::chrono::seconds(1)));
     EXPECT_EQ(server.Received(), std::vector<std::string>{});
     EXPECT_FALSE(connection.Connected);
-    EXPECT_EQ(ui.events, std::vector<std::string>{});
+    // Nothing of the attempt reached the windows; their pointers were set back when it was given up.
+    EXPECT_EQ(ui.events, std::vector<std::string>{"ResetConnectPointers"});
 }
 
 TEST_F(NewCharLoopback, ARefusedConnectionLetsConnectWorkAgain)
