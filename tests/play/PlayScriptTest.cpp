@@ -39,6 +39,22 @@ int FreePort()
     return port;
 }
 
+// A stand-in demo server that prints its fingerprint and where it listens, then waits; and a stand-in
+// client that runs the given shell line in its folder, as the client reads its settings there.
+bool WriteStandIns(const std::string& server, const std::string& client, const std::string& clientLine)
+{
+    if (!WriteFileAtomically(server, std::string("#!/bin/sh\n"
+                                                 "echo \"TLS certificate SHA-256 fingerprint ") +
+                                         Fingerprint + "\" >&2\n"
+                                         "echo \"listening on 127.0.0.1:$4 (TLS)\" >&2\n"
+                                         "exec sleep 30\n") ||
+        !WriteFileAtomically(client, "#!/bin/sh\n" + clientLine + "\n"))
+        return false;
+    std::filesystem::permissions(server, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    return true;
+}
+
 TEST(PlayScript, GivesTheClientPortTlsAndPinAndPutsThePlayersBackAfter)
 {
     const struct {
@@ -63,15 +79,8 @@ TEST(PlayScript, GivesTheClientPortTlsAndPinAndPutsThePlayersBackAfter)
             ASSERT_TRUE(WriteFileAtomically(ini, c.before));
         const std::string server = dir.File("server");
         const std::string client = dir.File("client");
-        ASSERT_TRUE(WriteFileAtomically(server, std::string("#!/bin/sh\n"
-                                                            "echo \"TLS certificate SHA-256 fingerprint ") +
-                                                    Fingerprint + "\" >&2\n"
-                                                    "echo \"listening on 127.0.0.1:$4 (TLS)\" >&2\n"
-                                                    "exec sleep 30\n"));
         const std::string seen = dir.File("seen.ini");
-        ASSERT_TRUE(WriteFileAtomically(client, "#!/bin/sh\ncp '" + ini + "' '" + seen + "'\n"));
-        std::filesystem::permissions(server, std::filesystem::perms::owner_all);
-        std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+        ASSERT_TRUE(WriteStandIns(server, client, "cp '" + ini + "' '" + seen + "'"));
         const int port = FreePort();
         ASSERT_NE(port, 0);
         const std::string command = "VEYRA_PORT=" + std::to_string(port) + " bash '" VEYRA_SOURCE_DIR
@@ -117,14 +126,7 @@ TEST(PlayScript, PutsThePlayersBackWhenGivenRelativePaths)
     ASSERT_TRUE(WriteFileAtomically(ini, "[INIT]\r\nName=Ann\r\nPort= 7000\r\nSecure= 0\r\n"));
     const std::string server = dir.File("build/server");
     const std::string client = dir.File("build/game/veyra");
-    ASSERT_TRUE(WriteFileAtomically(server, std::string("#!/bin/sh\n"
-                                                        "echo \"TLS certificate SHA-256 fingerprint ") +
-                                                Fingerprint + "\" >&2\n"
-                                                "echo \"listening on 127.0.0.1:$4 (TLS)\" >&2\n"
-                                                "exec sleep 30\n"));
-    ASSERT_TRUE(WriteFileAtomically(client, "#!/bin/sh\ncp Veyra.ini seen.ini\n"));
-    std::filesystem::permissions(server, std::filesystem::perms::owner_all);
-    std::filesystem::permissions(client, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(WriteStandIns(server, client, "cp Veyra.ini seen.ini"));
     const int port = FreePort();
     ASSERT_NE(port, 0);
     const std::string command = "cd '" + dir.Path() + "' && VEYRA_PORT=" + std::to_string(port) +
