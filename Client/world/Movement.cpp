@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace veyra {
 
@@ -17,9 +18,25 @@ Heading PointerHeading(const World& world, const MoveKeyState& keys)
     const auto cell = ClickTileAt(LeftButton, keys.PointerX, keys.PointerY, world.CurrentMap, world.UserX, world.UserY);
     if (!cell)
         return 0;
-    // Only the signs of the differences count, so a cell beyond the 16-bit range may stand at its edge.
-    const auto narrow = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    return HeadingToward({world.UserX, world.UserY}, {narrow(cell->X), narrow(cell->Y)});
+    // The step whose drawn direction lies nearest to the line from the user's cell to that cell, as the two are
+    // drawn: by the numbers alone, the lower diagonal neighbours of an odd column (on the user's own row)
+    // would give an upper diagonal, and a pointer far to one side would zigzag.
+    const auto centreY = [](int x, int y) { return double(CellSize) * y - ((x & 1) != 0 ? HalfCell : 0); };
+    const double towardX = double(CellSize) * (cell->X - world.UserX);
+    const double towardY = centreY(cell->X, cell->Y) - centreY(world.UserX, world.UserY);
+    Heading best = 0;
+    double bestAlong = -1e300;
+    for (Heading h = 1; h <= 6; ++h) {
+        const WorldPos n = StepPos(h, {world.UserX, world.UserY});
+        const double stepX = double(CellSize) * (n.X - world.UserX);
+        const double stepY = centreY(n.X, n.Y) - centreY(world.UserX, world.UserY);
+        const double along = (stepX * towardX + stepY * towardY) / std::hypot(stepX, stepY);
+        if (along > bestAlong + 1e-9) {
+            best = h;
+            bestAlong = along;
+        }
+    }
+    return towardX == 0 && towardY == 0 ? Heading{0} : best;
 }
 
 StepsTaken PollMoveKeys(World& world, const MoveKeyState& keys, std::int16_t& positionRequestCountdown)

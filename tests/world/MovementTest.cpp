@@ -147,6 +147,41 @@ TEST_F(Movement, AHeldPointerWalksTowardTheCellUnderIt)
     EXPECT_EQ(PointerHeading(w, outside), 0);
 }
 
+// The pointer held over one of the six neighbours steps into that neighbour, from a column of either parity:
+// in an odd column the lower diagonal neighbours lie on the user's own row number, yet are drawn lower. A cell
+// farther away on the user's row, in a column of the other parity, is drawn lower (from an odd column) or
+// higher (from an even one), and the step follows the drawing.
+TEST_F(Movement, AHeldPointerOverANeighbourStepsIntoIt)
+{
+    w.CurrentMap = 1;
+    for (int userX : {20, 21}) {
+        for (int heading = 1; heading <= 7; ++heading) {
+            w.Grid.Walk(w.UserX, w.UserY).CharIndex = 0;
+            PlaceUser(userX, 20);
+            w.ViewScrolling = 0;
+            w.ViewOffsetX = w.ViewOffsetY = 0;
+            // 7: three columns to the east on the user's row, in a column of the other parity.
+            const WorldPos target = heading <= 6 ? StepPos(heading, {w.UserX, w.UserY})
+                                                 : WorldPos{static_cast<std::int16_t>(userX + 3), 20};
+            const Heading expected = heading <= 6 ? heading : userX % 2 == 1 ? HeadingSouthEast : HeadingNorthEast;
+            // The middle of the target's box in the view.
+            const int viewX = CellSize * (target.X - userX + 5) + HalfCell;
+            const int viewY = CellSize * (target.Y - 20 + 3) - HalfCell * ((target.X & 1) != 0) -
+                              HalfCell * ((userX & 1) == 0) + HalfCell;
+            MoveKeyState keys;
+            keys.PointerHeld = true;
+            keys.PointerX = MainViewLeft + viewX;
+            keys.PointerY = MainViewTop + viewY;
+            SCOPED_TRACE("column " + std::to_string(userX) + ", target " + std::to_string(heading));
+            ASSERT_EQ(ClickTileAt(LeftButton, keys.PointerX, keys.PointerY, 1, userX, 20),
+                      (TileClick{target.X, target.Y}));
+            EXPECT_EQ(PointerHeading(w, keys), expected);
+            Turn(keys);
+            EXPECT_EQ((WorldPos{w.UserX, w.UserY}), StepPos(expected, {static_cast<std::int16_t>(userX), 20}));
+        }
+    }
+}
+
 TEST_F(Movement, ALockedUserOrAScrollingViewIgnoresTheKeys)
 {
     MoveKeyState keys;
