@@ -153,6 +153,23 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
         notes.write("not a picture\n");
     }
     ASSERT_TRUE(QFile::copy(test::SuiteFile("bmpsuite/bad/badrle.bmp"), dir.filePath("badrle.bmp")));
+    // Pictures cut short, as a broken download or copy leaves them: their decoders make up the missing
+    // part (transparent for GIF, grey for JPEG), which must not end up in a mask.
+    const auto cutShort = [&](const QString& name, const QByteArray& whole) {
+        WriteFile(dir.filePath(name), whole.left(whole.size() / 2));
+    };
+    {
+        QFile gif(test::Fixture("sprite.gif"));
+        ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+        cutShort("cut.gif", gif.readAll());
+        for (const char* format : {"JPEG", "PNG"}) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(test::SpriteSheet(64, 64, 2).save(&buffer, format, 90));
+            cutShort(format == QByteArray("JPEG") ? "cut.jpg" : "cut.png", bytes);
+        }
+    }
     const QStringList inputs = FilesIn(dir.path());
 
     const struct {
@@ -164,6 +181,9 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
         {{"Hero.bmp", "mask.bmp"}, 0, "mask.bmp"},
         {{"notes.bmp"}, 1, nullptr},
         {{"badrle.bmp", "badrleM.bmp"}, 1, nullptr},
+        {{"cut.gif"}, 1, nullptr},
+        {{"cut.jpg"}, 1, nullptr},
+        {{"cut.png"}, 1, nullptr},
         {{"missing.bmp"}, 1, nullptr},
         {{"Hero.bmp", "missing/HeroM.bmp"}, 3, nullptr},
         {{""}, 2, nullptr},
@@ -189,9 +209,10 @@ TEST(StencilorBatch, ExitCodesAndWhatGetsWritten)
                 << run.errors.toStdString();
         }
         EXPECT_EQ(FilesIn(dir.path()), expected);
-        if (c.written != nullptr) {
-            ASSERT_TRUE(QFile::remove(dir.filePath(c.written)));
-        }
+        // Whatever was written goes, so that each case starts from the same files.
+        for (const QString& file : FilesIn(dir.path()))
+            if (!inputs.contains(file))
+                ASSERT_TRUE(QFile::remove(dir.filePath(file)));
     }
     EXPECT_TRUE(Stencilor({"notes.bmp"}, dir.path()).errors.contains("not a BMP, GIF, JPEG or PNG picture"));
 
@@ -425,32 +446,48 @@ TEST_F(StencilorFolders, ProgressLineOnATerminalOnly)
 }
 
 // A sprite folder unpacked from an old archive may hold names in a legacy encoding (here Latin-1 "é"),
-// bytes that are no UTF-8. Such a picture is masked or named as failed, never passed over in silence.
+// bytes that are no UTF-8, for pictures and for the folders that hold them. Such a picture is masked or
+// named as failed, never passed over in silence.
 TEST(StencilorNames, PictureWhoseNameIsNotUtf8IsNotSkippedSilently)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir(dir.path()).mkdir("sprites"));
-    const QByteArray folder = QFile::encodeName(dir.filePath("sprites"));
-    const QByteArray name = folder + "/h\xe9ro.png";
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
         ASSERT_TRUE(test::SpriteSheet(8, 8, 3).save(&buffer, "PNG"));
     }
-    const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
-    close(fd);
+    // The picture's path under "sprites", and its mask's.
+    const struct {
+        QByteArray folder;
+        QByteArray picture;
+        QByteArray mask;
+    } cases[] = {
+        {"", "h\xe9ro.png", "h\xe9roM.bmp"},
+        {"D\xe9mo", "D\xe9mo/hero.png", "D\xe9mo/heroM.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("sprites"));
+        const QByteArray sprites = QFile::encodeName(dir.filePath("sprites")) + '/';
+        if (!c.folder.isEmpty())
+            ASSERT_EQ(mkdir((sprites + c.folder).constData(), 0755), 0);
+        const int fd = open((sprites + c.picture).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
+        close(fd);
 
-    const RunResult run = Stencilor({"sprites"}, dir.path());
-    const bool masked = access((folder + "/h\xe9roM.bmp").constData(), F_OK) == 0;
-    EXPECT_TRUE(masked || (run.exitCode == 1 && run.errors.contains("1 failed")))
-        << "exit " << run.exitCode << ": " << run.errors.toStdString();
-    // The temporary folder's own clean-up cannot see these names either.
-    unlink(name.constData());
-    unlink((folder + "/h\xe9roM.bmp").constData());
+        const RunResult run = Stencilor({"sprites"}, dir.path());
+        const bool masked = access((sprites + c.mask).constData(), F_OK) == 0;
+        EXPECT_TRUE(masked || (run.exitCode == 1 && run.errors.contains("1 failed")))
+            << "exit " << run.exitCode << ": " << run.errors.toStdString();
+        // The temporary folder's own clean-up cannot see these names either.
+        unlink((sprites + c.picture).constData());
+        unlink((sprites + c.mask).constData());
+        if (!c.folder.isEmpty())
+            rmdir((sprites + c.folder).constData());
+    }
 }
 
 TEST(StencilorPictures, SeveralNamedOneByOne)

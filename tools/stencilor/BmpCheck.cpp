@@ -171,6 +171,67 @@ std::optional<QString> FindBmpDamage(QIODevice& file)
     return std::nullopt;
 }
 
+std::optional<QString> FindCutShort(const QByteArray& format, QIODevice& file)
+{
+    const QString cut = QStringLiteral("the file ends before its picture does");
+    if (format == "png") {
+        // Chunk by chunk, from their lengths, up to the end chunk; the data itself is not read.
+        const qint64 size = file.size();
+        qint64 at = 8;
+        for (;;) {
+            if (!file.seek(at))
+                return cut;
+            const QByteArray head = file.read(8);
+            if (head.size() < 8)
+                return cut;
+            if (head.mid(4) == "IEND")
+                return std::nullopt;
+            const auto byte = [&](int i) { return quint32(uchar(head[i])); };
+            at += 12 + qint64(byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
+            if (at > size)
+                return cut;
+        }
+    }
+    if (format != "jpeg" && format != "gif")
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (format == "jpeg") {
+        // Coded data never holds these two markers (a 0xFF there is followed by 0 or a restart
+        // number), so the picture is whole when an end-of-image marker follows the last scan's start.
+        return bytes.lastIndexOf("\xFF\xD9") > bytes.lastIndexOf("\xFF\xDA") ? std::nullopt : std::optional(cut);
+    }
+    if (bytes.size() < 13)
+        return std::nullopt; // too short for the screen descriptor: the reader refuses it
+    const auto at = [&](qsizetype i) { return uchar(bytes[i]); };
+    const auto tableSize = [](uchar flags) { return (flags & 0x80) != 0 ? qsizetype(3) * (2 << (flags & 7)) : 0; };
+    // Past a chain of data blocks, which ends with an empty one; -1 when the file ends first.
+    const auto skipBlocks = [&](qsizetype i) -> qsizetype {
+        while (i < bytes.size()) {
+            const int length = at(i);
+            i += 1 + length;
+            if (length == 0)
+                return i;
+        }
+        return -1;
+    };
+    qsizetype i = 13 + tableSize(at(10));
+    while (i < bytes.size()) {
+        if (at(i) == 0x21) { // extension: label, then its data blocks
+            i = i + 2 <= bytes.size() ? skipBlocks(i + 2) : -1;
+        } else if (at(i) == 0x2C) { // the first picture: descriptor, colour table, code size, data
+            if (i + 10 > bytes.size())
+                return cut;
+            i = skipBlocks(i + 10 + tableSize(at(i + 9)) + 1);
+            return i < 0 ? std::optional(cut) : std::nullopt;
+        } else {
+            return std::nullopt; // the trailer, or something the decoder judges
+        }
+        if (i < 0)
+            return cut;
+    }
+    return cut;
+}
+
 bool HasIndexOutsidePalette(const QImage& picture)
 {
     const int colours = picture.colorCount();

@@ -20,6 +20,12 @@ namespace veyra::stencilor {
 // at its start; its position afterwards is unspecified.
 std::optional<QString> FindBmpDamage(QIODevice& file);
 
+// GIF and JPEG decoders make up the pixels of a file that ends too early (transparent or grey) and call
+// it read; the PNG decoder's library prints a line of its own. Returns why `file`, a GIF, JPEG or PNG
+// file (`format` "gif", "jpeg" or "png") open for reading at its start, ends before its first picture
+// does, or nothing. Its position afterwards is unspecified.
+std::optional<QString> FindCutShort(const QByteArray& format, QIODevice& file);
+
 // True when a palette picture uses an index that its colour table does not have.
 bool HasIndexOutsidePalette(const QImage& picture);
 

@@ -210,16 +210,20 @@ std::optional<QImage> LoadPicture(const QString& path, QString* error)
         SetError(error, QStringLiteral("it is not a BMP, GIF, JPEG or PNG picture"));
         return std::nullopt;
     }
+    // The checks read the file through a handle of their own, so that the reader's stays at the start.
+    QFile whole(path);
+    if (!whole.open(QIODevice::ReadOnly)) {
+        SetError(error, QStringLiteral("it cannot be opened (%1)").arg(whole.errorString()));
+        return std::nullopt;
+    }
     if (format == "bmp") {
-        QFile headers(path);
-        if (!headers.open(QIODevice::ReadOnly)) {
-            SetError(error, QStringLiteral("it cannot be opened (%1)").arg(headers.errorString()));
-            return std::nullopt;
-        }
-        if (const auto damage = FindBmpDamage(headers)) {
+        if (const auto damage = FindBmpDamage(whole)) {
             SetError(error, QStringLiteral("it is a damaged BMP file: %1").arg(*damage));
             return std::nullopt;
         }
+    } else if (const auto damage = FindCutShort(format, whole)) {
+        SetError(error, QStringLiteral("it is a damaged picture: %1").arg(*damage));
+        return std::nullopt;
     }
     const QSize size = reader.size();
     if (size.width() > MaxPictureSide || size.height() > MaxPictureSide) {

@@ -108,11 +108,20 @@ private:
         while (const dirent* entry = ::readdir(listing)) {
             const QByteArray raw(entry->d_name);
             const QString name = QFile::decodeName(raw);
-            if (QFile::encodeName(name) != raw && HasPictureSuffix(name)) {
-                const QString path = QDir(folder).filePath(name);
+            if (QFile::encodeName(name) == raw || raw.startsWith('.'))
+                continue;
+            const QString path = QDir(folder).filePath(name);
+            struct stat status {};
+            const bool isFolder = entry->d_type == DT_DIR ||
+                                  ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                   stat((QFile::encodeName(folder) + '/' + raw).constData(), &status) == 0 &&
+                                   S_ISDIR(status.st_mode));
+            if (isFolder)
+                result_.failures.push_back(
+                    {path, QStringLiteral("stencilor: cannot read the folder \"%1\": its name is not UTF-8").arg(path)});
+            else if (HasPictureSuffix(name))
                 result_.failures.push_back(
                     {path, QStringLiteral("stencilor: cannot mask \"%1\": its name is not UTF-8").arg(path)});
-            }
         }
         ::closedir(listing);
     }
