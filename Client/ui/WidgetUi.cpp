@@ -12,14 +12,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace veyra {
 
 void ShowPlainMessageBox(QWidget* parent, const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Veyra"), FromWire(text), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // On the heap: a parent closed while the box is open (the connection made meanwhile unloads the
+    // dialogs) takes its children along.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Veyra"), FromWire(text), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->exec();
+    delete box.data();
 }
 
 void WidgetUi::ShowMessageBox(const std::string& text)

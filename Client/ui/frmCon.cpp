@@ -192,7 +192,11 @@ void frmCon::Command1_Click()
         return;
     inHandler_ = true;
     ReadFields();
-    if (Validate()) {
+    const QPointer<frmCon> self(this);
+    const bool valid = Validate();
+    if (self.isNull())
+        return;
+    if (valid) {
         Save();
         busy_ = true;
         setCursor(Qt::WaitCursor);
@@ -207,7 +211,11 @@ void frmCon::Command3_Click()
         return;
     inHandler_ = true;
     ReadFields();
-    if (Validate()) {
+    const QPointer<frmCon> self(this);
+    const bool valid = Validate();
+    if (self.isNull())
+        return; // connected while the message was open: the dialog is gone
+    if (valid) {
         Save();
         hide();
         if (context_.showNewChar)

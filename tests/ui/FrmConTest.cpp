@@ -5,6 +5,7 @@
 #include "net/Session.h"
 #include "shell/Ini.h"
 #include "ui/PasswordStore.h"
+#include "ui/WidgetUi.h"
 
 #include "QtPump.h"
 #include "RecordingUi.h"
@@ -12,17 +13,20 @@
 #include "UiTestSupport.h"
 #include "LoginState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QNetworkProxy>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +451,57 @@ TEST_F(ConnectDialog, OverALoopbackConnection)
 
     server.CloseClient();
     EXPECT_TRUE(test::PumpUntil([&] { return !clientRunning; }));
+}
+
+// The real message boxes: they keep the handler waiting in a nested event loop while the attempt begun
+// by Connect goes on and may succeed, which takes the dialog away.
+TEST(ConnectDialogBoxes, AConnectionMadeWhileAValidationMessageIsOpenIsTakenSafely)
+{
+    const auto folder = std::filesystem::temp_directory_path() / "veyra-frmcon-boxes";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    test::LoginState state;
+    WidgetUi ui;
+    state.WireContext(&ui);
+    state.settings.ServerPort = 7777;
+    test::SentRecorder recorder;
+    state.connection.Socket = &recorder;
+    ConnectWindow window(ConnectDialogContext{&state.context, nullptr, (folder / "Veyra.ini").string(), [] {}});
+    ui.connect = &window;
+    window.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Form()));
+    const QPointer<frmCon> dialog = window.Form();
+
+    dialog->Nametxt->setText("Zed");
+    dialog->Passwordtxt->setText("secret");
+    dialog->Command1->click();
+    ASSERT_TRUE(dialog->IsBusy());
+
+    // Still waiting, the player empties the password and asks for a new character: "Password box is
+    // empty." comes up, and the connection is made before OK is pressed.
+    dialog->Passwordtxt->clear();
+    QString shown;
+    QObject timers; // no answer outlives the test
+    QTimer::singleShot(0, &timers, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            shown = box->text();
+        SendLoginMessage(state.context);
+        OnConnected(state.context);
+        // OK, if the box is still there by then.
+        QTimer::singleShot(100, &timers, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+    });
+    dialog->Command3->click();
+    EXPECT_EQ(shown, QStringLiteral("Password box is empty."));
+    EXPECT_EQ(window.Form(), nullptr) << "connected: the dialog is unloaded";
+    EXPECT_EQ(recorder.sent.size(), 1u) << "the login message";
+    EXPECT_TRUE(state.clientRunning);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.connection.Socket = nullptr;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RememberedPassword, AFilePasswordLeavesTheFileOnlyOnceTheStoreHoldsIt)
