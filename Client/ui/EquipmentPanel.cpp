@@ -80,6 +80,7 @@ EquipmentPanel::EquipmentPanel(const PlayerUiContext& context, QWidget* equipPic
     for (const auto& [member, name, kind] : lists) {
         *member = controls.Get<QComboBox>(name);
         (*member)->setMaxVisibleItems(MAX_INVENTORY_SLOTS + 1);
+        panel::IgnoreWheelWhileClosed(*member);
         // activated: the player's pick only, also of the entry already shown.
         connect(*member, &QComboBox::activated, this, [this, kind](int index) { EquipmentList_Click(kind, index); });
     }

@@ -94,6 +94,7 @@ InventoryPanel::InventoryPanel(const PlayerUiContext& context, QWidget* invPic, 
     for (std::size_t n = 0; n < QuickUse.size(); ++n) {
         QComboBox* combo = controls.Get<QComboBox>(quickNames[n]);
         combo->setMaxVisibleItems(MAX_INVENTORY_SLOTS);
+        panel::IgnoreWheelWhileClosed(combo);
         QuickUse[n] = combo;
         // Only the player's own choices reach the server; the program's (from "SQO") must not echo.
         connect(combo, &QComboBox::activated, this, [this] { QuickUse_Click(); });

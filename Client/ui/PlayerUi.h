@@ -4,6 +4,8 @@
 #include "net/Connection.h"
 #include "world/Player.h"
 
+#include <QComboBox>
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +35,22 @@ namespace panel {
 inline bool PanelVisible(const QWidget* panelWidget)
 {
     return panelWidget != nullptr && panelWidget->isVisibleTo(panelWidget->window());
+}
+
+// A closed drop-down list takes no wheel turns: the pointer passing over it is no pick, and a pick here
+// equips or chooses a quick-use slot. Its open list still scrolls with the wheel.
+class ClosedListIgnoresWheel : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) != nullptr;
+    }
+};
+
+inline void IgnoreWheelWhileClosed(QComboBox* list)
+{
+    list->installEventFilter(new ClosedListIgnoresWheel(list));
 }
 
 } // namespace panel

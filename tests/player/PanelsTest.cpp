@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,37 @@ TEST_F(PanelsTest, PickingAnEquipmentEntryEquipsIt)
     h.ShowPanel(h.invPic);
     h.equipment->EquipmentList_Click(OBJTYPE_WEAPON, 1);
     EXPECT_TRUE(h.TakeSent().empty());
+}
+
+// The wheel turned while the pointer merely passes over a closed list is no pick: it must not equip,
+// take off or choose anything.
+TEST_F(PanelsTest, TheWheelOverAClosedListPicksNothing)
+{
+    h.SetSlot(2, "Pistol", 1, 20, OBJTYPE_WEAPON, 0);
+    h.SetSlot(7, "Laser", 1, 21, OBJTYPE_WEAPON, 1);
+    h.SetSlot(4, "Deflector", 1, 22, OBJTYPE_SHIELD, 1);
+    h.SetSlot(5, "Buckler", 1, 23, OBJTYPE_SHIELD, 0);
+    h.ShowPanel(h.equipPic);
+    h.equipment->RefreshEquipmentLists();
+    h.inventory->SetQuickUseChoices({3, 0, 0, 0});
+    h.TakeSent();
+
+    const auto wheel = [](QWidget* list, int notches) {
+        const QPointF at = QPointF(list->rect().center());
+        QWheelEvent event(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list, &event);
+    };
+    wheel(h.equipment->WeaponCom, 1);
+    wheel(h.equipment->ShieldCom, 1);
+    wheel(h.equipment->ShieldCom, -1);
+    EXPECT_EQ(h.TakeSent(), Sent{});
+    EXPECT_EQ(h.equipment->WeaponCom->currentIndex(), 0);
+
+    h.ShowPanel(h.invPic);
+    wheel(h.inventory->QuickUse[0], 1);
+    EXPECT_EQ(h.TakeSent(), Sent{});
+    EXPECT_EQ(h.inventory->QuickUseSlot(1), 3) << "F1 still uses the slot the player chose";
 }
 
 TEST_F(PanelsTest, DropAmountDialog)
