@@ -400,11 +400,13 @@ int RunClient(int argc, char** argv)
     CheckScreen(); // start-up continues either way
     QPointer<frmSplash> splash = ShowSplash();
     ReadSettings(client, iniPath);
+    bool started = false;
     {
         ClientWindows windows(client, iniPath, splash);
         QTimer musicStatus;
         StartFirstMusic(client, musicStatus);
-        if (OpenGraphicsOrSay(client)) {
+        started = OpenGraphicsOrSay(client);
+        if (started) {
             OpenMapsFolder(client);
             ShowConnectDialogThenLoadSheets(client, windows);
             RunMainLoop(client, windows.Host()); // 13
@@ -415,7 +417,8 @@ int RunClient(int argc, char** argv)
         ReleaseGraphics(*client.graphics);
         CloseWaveDevice(client.audio);
     }
-    return 0;
+    // A client whose graphics could not start did not run, and whoever started it learns so.
+    return started ? 0 : 1;
 }
 
 } // namespace veyra

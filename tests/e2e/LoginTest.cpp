@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 using namespace veyra::e2e;
@@ -164,4 +165,20 @@ TEST(Login, TheClientProgramStartsFromItsGameFolderAndWaitsForThePlayer)
     EXPECT_TRUE(fs::is_empty(game.Path() / "Maps"));
     client.Signal(SIGTERM);
     EXPECT_TRUE(client.WaitForExit(Scaled(10s)));
+}
+
+// A client that cannot start its graphics says why, shows no connect dialog and ends; whoever started it
+// (the play script, a launcher) learns from the exit status that it did not run.
+TEST(Login, ABrokenGraphicsIndexEndsTheClientWithAFailureStatus)
+{
+    ScratchFolder scratch;
+    GameFolder game(scratch.Path() / "game", 7);
+    std::ofstream(game.Path() / "Grh.dat", std::ios::binary | std::ios::trunc) << "x";
+    Player ann(game, scratch.Path() / "home", "broken index");
+    ASSERT_TRUE(ann.WaitFor("msgbox", [](const std::string& t) { return t.find("Grh.dat") != std::string::npos; }, 20s));
+    EXPECT_FALSE(ann.Visible("frmCon"));
+    ann.Do("msgbox-ok");
+    const std::optional<int> status = ann.Process().WaitForExit(Scaled(15s));
+    ASSERT_TRUE(status) << "the client did not end";
+    EXPECT_NE(*status, 0);
 }
