@@ -1,6 +1,7 @@
 #include "ui/KeyBindings.h"
 
 #include <QKeySequence>
+#include <QList>
 
 namespace veyra {
 namespace {
@@ -81,6 +82,11 @@ QString RefusalReason(QKeyCombination key)
         return QStringLiteral("Shift, Ctrl and Meta only change other keys.");
     if (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Backspace)
         return QStringLiteral("%1 edits or sends the chat line.").arg(KeyText(key));
+    // The chat line's own editing keys: pressed while the player types, they must do only that.
+    for (const QKeySequence::StandardKey editing :
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo})
+        if (QKeySequence::keyBindings(editing).contains(QKeySequence(key)))
+            return QStringLiteral("%1 edits the chat line.").arg(KeyText(key));
     const bool printable = code >= Qt::Key_Space && code <= Qt::Key_ydiaeresis;
     if (printable && !(key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return QStringLiteral("%1 types a character, and typing goes to the chat line; add Ctrl or Alt.")

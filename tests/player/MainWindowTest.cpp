@@ -295,6 +295,29 @@ TEST_F(MainWindowTest, BoundKeysActAsTheGamesKeysOfTheirActions)
     EXPECT_EQ(main.sndtxt->text(), QString());
 }
 
+// The player's settings may name any key for an action, but a key that edits the chat line (paste, cut,
+// undo) belongs to typing: pressed while the player types, it must not also act in the world.
+TEST_F(MainWindowTest, KeysThatEditTheChatLineAreNeverTheWorldsKeys)
+{
+    const std::pair<KeyAction, const char*> bindings[] = {
+        {KeyAction::PickUp, "Ctrl+V"}, {KeyAction::Attack, "Ctrl+X"}, {KeyAction::Sit, "Ctrl+Z"}};
+    std::array<std::string, KeyActionCount> texts;
+    for (const auto& [action, text] : bindings)
+        texts[static_cast<std::size_t>(action)] = text;
+    panels->input->SetKeyBindings(KeyBindings::FromTexts(texts));
+    QGuiApplication::clipboard()->setText(QStringLiteral("north gate"));
+
+    for (const auto& [action, text] : bindings) {
+        SCOPED_TRACE(text);
+        main.sndtxt->setFocus();
+        QTest::keyClicks(main.sndtxt, QStringLiteral("meet at "));
+        const QKeyCombination key = *ParseKey(QString::fromLatin1(text));
+        QTest::keyClick(main.windowHandle(), key.key(), key.keyboardModifiers());
+        EXPECT_EQ(TakeSent(), Sent{}) << "the chat line's key also acted in the world";
+        main.sndtxt->clear();
+    }
+}
+
 // The chat box's text can be selected and copied, with the main window's keys in place.
 TEST_F(MainWindowTest, SelectedChatTextIsCopiedWithCtrlC)
 {
