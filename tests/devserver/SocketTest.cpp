@@ -372,7 +372,38 @@ TEST_P(PlainAndTls, ClosingWaitsUntilABehindReaderHasItsGoodbye)
         << received.size() << " bytes received, ending " << received.substr(received.size() - std::min<std::size_t>(received.size(), 60));
 }
 
+// The game's clock is the test's, so that the idle limit can pass at once.
+class IdleBehindReader : public PlainAndTls {
+protected:
+    IdleBehindReader()
+    {
+        options.clock = [this] { return now; };
+    }
+    std::int64_t now = 1'000'000'000'000;
+};
+
+TEST_P(IdleBehindReader, IsLoggedOutAndTheAccountFreedThoughHeReadsNothing)
+{
+    auto ann = Join("Ann");
+    QSslSocket bob;
+    JoinSilently(bob);
+    Shout(*ann, 20000); // more waits for Bob than the system holds, less than his bound
+    PumpFor(200);
+    ASSERT_FALSE(Logged("does not read"));
+    ann->TakeAll();
+
+    now += 31 * 60000; // past the 30 idle minutes for both; the server's next tick logs them out
+    ASSERT_TRUE(ann->WaitFor("!You were idle"));
+    EXPECT_TRUE(PumpUntil([&] { return game->OnlinePlayer("Bob") == nullptr; }, 20000))
+        << "Bob stays in the world for as long as his connection waits to hand him the goodbye";
+    Client again(server->Port(), tls);
+    again.Send("(TGH29 Bob,secret,0.2.0");
+    EXPECT_TRUE(again.WaitFor("SUI")) << FindMessage(again.Received(), "!");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sockets, PlainAndTls, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Sockets, IdleBehindReader, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tls" : "Plain"; });
 INSTANTIATE_TEST_SUITE_P(Sockets, UnreadOutput, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tls" : "Plain"; });
@@ -457,6 +488,37 @@ TEST_F(Program, ServesTheDataFolderAndSavesOnTermination)
     ASSERT_TRUE(saved.Open(folder.File("Server.db")));
     ASSERT_TRUE(saved.Find("Ann"));
     EXPECT_EQ(saved.Find("Ann")->at, (Cell{25, 24}));
+}
+
+TEST_F(Program, ASecondServerOnADataFolderInUseDoesNotStart)
+{
+    // Two servers on one database would each hold their own copy of the ground and of who is online: the
+    // same account could play on both, and an object lying on the ground be picked up on each.
+    TempFolder folder;
+    WriteTestWorld(folder.Path());
+    const QString data = QString::fromStdString(folder.Path());
+    QProcess first;
+    QString errors;
+    const quint16 port = Start(first, {"--data", data}, errors);
+    ASSERT_NE(port, 0) << errors.toStdString();
+
+    QProcess second;
+    second.start(Binary(), {"--port", "0", "--data", data});
+    ASSERT_TRUE(second.waitForStarted());
+    const bool ended = second.waitForFinished(10000);
+    const QString secondErrors = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(ended) << "the second server serves the same folder: " << secondErrors.toStdString();
+    if (ended)
+        EXPECT_EQ(second.exitCode(), 1) << secondErrors.toStdString();
+    second.terminate();
+    second.waitForFinished(10000);
+
+    // The first carries on.
+    Client c(port);
+    c.Send("(NTGH29 Ann,secret,1,,0.2.0");
+    EXPECT_TRUE(c.WaitFor("SCM1,3"));
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(10000));
 }
 
 TEST_F(Program, RefusesBadArgumentsAndMissingData)

@@ -19,6 +19,8 @@ qint64 Unsent(const QTcpSocket& socket)
     return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
 }
 
+constexpr int CloseGraceMs = 10000;
+
 } // namespace
 
 Server::Server(Game& game, LogFn log, ServerLimits limits, QObject* parent)
@@ -173,6 +175,8 @@ void Server::Flush()
             QTcpSocket* socket = it->second.socket;
             if (o.close) {
                 socket->disconnectFromHost();
+                // A peer that does not read would keep the connection, and a player's character, for good.
+                QTimer::singleShot(CloseGraceMs, this, [this, id = o.conn] { Drop(id, "dropped: did not take its last message"); });
                 continue;
             }
             o.text.push_back(MessageTerminator);

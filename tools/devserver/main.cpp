@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTimer>
@@ -140,6 +141,13 @@ int main(int argc, char** argv)
     auto world = veyra::devserver::LoadWorld(folder, LogLine, error);
     if (!world) {
         LogLine("cannot start: " + error);
+        return 1;
+    }
+    // One server per data folder: two would each keep their own copy of the ground and of who is online.
+    QLockFile folderLock(QString::fromStdString(folder + "/Server.lock"));
+    folderLock.setStaleLockTime(0);
+    if (!folderLock.tryLock(0)) {
+        LogLine("cannot start: another server uses " + folder);
         return 1;
     }
     veyra::devserver::Database db(LogLine);
