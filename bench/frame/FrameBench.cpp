@@ -15,9 +15,10 @@
 //    on the second line.
 // Y: the longest a frame can have taken: one period of 60 Hz plus the longest the window thread left a
 //    ping unanswered (a ping every 4 ms, from a second before to two seconds after a music change, so
-//    a busy stretch is seen to within 4 ms; a frame waits as long as any event does). Halfway through, the relay slips the music selection
-//    between the server's messages, as a map change with new music does, so that a hitch of the music
-//    player shows here.
+//    a busy stretch is seen to within 4 ms; a frame waits as long as any event does; the commands that
+//    read the frame counter count as pings). Halfway between the readings at 5 and 6 s, the relay slips
+//    the music selection between the server's messages, as a map change with new music does, so that a
+//    hitch of the music player shows here.
 // There is no reference to run in the same process: the figures stand against their targets.
 #include "E2eSupport.h"
 #include "LoopbackSockets.h"
@@ -55,8 +56,10 @@ constexpr char Terminator = '\x01';
 constexpr auto RunLength = std::chrono::seconds(10);
 constexpr auto ReadingEvery = std::chrono::seconds(1);
 constexpr auto PingEvery = std::chrono::milliseconds(4);
-constexpr auto PingFrom = RunLength / 2 - std::chrono::seconds(1);
-constexpr auto PingUntil = RunLength / 2 + std::chrono::seconds(2);
+// Halfway between two readings of the frame counter, so that the change does not arrive while one runs.
+constexpr auto ChangeAt = std::chrono::milliseconds(RunLength) / 2 + std::chrono::milliseconds(ReadingEvery) / 2;
+constexpr auto PingFrom = ChangeAt - std::chrono::seconds(1);
+constexpr auto PingUntil = ChangeAt + std::chrono::seconds(2);
 constexpr double FramePeriodMs = 1000.0 / 60.0;
 constexpr int ViewWidth = 550; // the map view
 constexpr int ViewHeight = 350;
@@ -194,20 +197,29 @@ std::size_t CountOf(const std::string& text, const std::string& part)
 }
 
 // Types "\fps" into the chat as a player does and returns the number the client answers with: the frames
-// it drew in the last whole second of its clock. readings: how many answers the chat held before.
-std::optional<long> ReadFrameCounter(Player& player, int readings)
+// it drew in the last whole second of its clock. readings: how many answers the chat held before. Each of
+// its commands is handed to `answered` with how long the window thread took to answer it, as a ping is:
+// a stall while the counter is read counts like one between two pings.
+template <class Answered>
+std::optional<long> ReadFrameCounter(Player& player, int readings, Answered answered)
 {
-    player.Do("type FrmMain/sndtxt \\fps");
-    player.Do("key FrmMain/sndtxt Return");
-    std::string chat;
-    if (!player.WaitFor("text FrmMain/RecTxt",
-                        [&](const std::string& t) {
-                            chat = t;
-                            return CountOf(t, FrameCountLine) > static_cast<std::size_t>(readings);
-                        },
-                        std::chrono::seconds(5)))
-        return std::nullopt;
-    return std::strtol(chat.c_str() + chat.rfind(FrameCountLine) + std::strlen(FrameCountLine), nullptr, 10);
+    const auto timed = [&](const std::string& command) {
+        const auto sent = std::chrono::steady_clock::now();
+        std::string answer = player.Do(command);
+        answered(sent, std::chrono::steady_clock::now());
+        return answer;
+    };
+    timed("type FrmMain/sndtxt \\fps");
+    timed("key FrmMain/sndtxt Return");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const std::string chat = timed("text FrmMain/RecTxt");
+        if (CountOf(chat, FrameCountLine) > static_cast<std::size_t>(readings))
+            return std::strtol(chat.c_str() + chat.rfind(FrameCountLine) + std::strlen(FrameCountLine), nullptr, 10);
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(PingEvery);
+    }
 }
 
 } // namespace
@@ -267,18 +279,28 @@ int main()
     double longestPing = 0; // ms
     double longestPingAt = 0; // s into the run
     auto nextPing = start + PingFrom;
+    // Any command answered within the window counts, the counter's readings too.
+    const auto answered = [&](std::chrono::steady_clock::time_point sent, std::chrono::steady_clock::time_point back) {
+        if (sent - start < PingFrom || sent - start >= PingUntil)
+            return;
+        const double waited = std::chrono::duration<double, std::milli>(back - sent).count();
+        if (waited > longestPing) {
+            longestPing = waited;
+            longestPingAt = std::chrono::duration<double>(sent - start).count();
+        }
+    };
     const int connection = ConnectionNumber(display);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         // The run ends with the last second's reading.
         if (now - start >= RunLength && (readFailed || readings == RunLength / ReadingEvery))
             break;
-        if (!changed && now - start >= RunLength / 2) {
+        if (!changed && now - start >= ChangeAt) {
             relay.Inject(MusicChange);
             changed = true;
         }
         if (now - start >= ReadingEvery * (readings + 1) && !readFailed) {
-            if (const auto counted = ReadFrameCounter(player, readings)) {
+            if (const auto counted = ReadFrameCounter(player, readings, answered)) {
                 frames += *counted;
                 ++readings;
             } else {
@@ -289,11 +311,7 @@ int main()
         if (now >= nextPing && now - start < PingUntil) {
             const auto sent = std::chrono::steady_clock::now();
             player.Do("ping");
-            const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
-            if (waited > longestPing) {
-                longestPing = waited;
-                longestPingAt = std::chrono::duration<double>(sent - start).count();
-            }
+            answered(sent, std::chrono::steady_clock::now());
             ++pings;
             nextPing += PingEvery;
             continue;
@@ -342,6 +360,6 @@ int main()
                 "the screen; %d pings, the longest unanswered for %.1f ms, %.2f s into the run (the music changed at "
                 "%.2f s); load average %.1f on %u processors\n",
                 cpuMs, wallMs, readings, pictures, pings, longestPing, longestPingAt,
-                std::chrono::duration<double>(RunLength / 2).count(), load, std::thread::hardware_concurrency());
+                std::chrono::duration<double>(ChangeAt).count(), load, std::thread::hardware_concurrency());
     return 0;
 }

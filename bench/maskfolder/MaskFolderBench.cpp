@@ -3,12 +3,12 @@
 //
 // Ours is one `stencilor FOLDER` with its default number of workers. The reference is ImageMagick
 // doing the same masks the quickest ways an artist would script them: one `mogrify` process for every
-// picture of the folder, and a shell loop that runs `convert` once per picture; whichever is faster
-// counts. Both use the mask command that matches ours pixel for pixel (`-alpha off -fuzz 0 -fill white
-// +opaque '#000000' -negate`). Before any timing every mask of all three is decoded and compared pixel
-// for pixel. The three then run in turn, round after round, so a change in machine load hits all alike;
-// the line reports medians. Our masks are deleted (untimed) before each of our runs, since masks that
-// are up to date would not be made again.
+// picture of the folder, one `mogrify` per processor each on its share of the folder (`xargs -P`), and a
+// shell loop that runs `convert` once per picture; whichever is fastest counts. All use the mask command
+// that matches ours pixel for pixel (`-alpha off -fuzz 0 -fill white +opaque '#000000' -negate`). Before
+// any timing every mask of all four is decoded and compared pixel for pixel. The four then run in turn,
+// round after round, so a change in machine load hits all alike; the line reports medians. Our masks are
+// deleted (untimed) before each of our runs, since masks that are up to date would not be made again.
 //   bench_maskfolder [ROUNDS]     default 3
 
 #include "../mask/RunProgram.h"
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +101,7 @@ struct Bench {
     QString pictures;   // the sprites, and our masks beside them
     QString mogrifyOut; // mogrify's masks
     QString loopOut;    // the convert loop's masks
+    QString perCoreOut; // the masks of one mogrify per core
     QStringList sprites;
     std::string convert = ImageMagick("convert");
     std::string mogrify = ImageMagick("mogrify");
@@ -120,6 +122,24 @@ struct Bench {
         std::vector<std::string> arguments{mogrify, "-path", mogrifyOut.toStdString(), "-format", "bmp",
                                            "-define", "bmp:format=bmp3"};
         arguments.insert(arguments.end(), MaskCommand.begin(), MaskCommand.end());
+        for (const QString& sprite : sprites)
+            arguments.push_back(sprite.toStdString());
+        return Timed([&] { return RunProgram(arguments); });
+    }
+
+    // The folder split into one share per core, each share masked by a mogrify of its own, all at once:
+    // what `xargs -P` makes of a folder.
+    bool MogrifyPerCore() const
+    {
+        const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+        const int share = (int(sprites.size()) + cores - 1) / cores;
+        std::string mask;
+        for (const std::string& word : MaskCommand)
+            mask += " '" + word + "'";
+        const std::string script = "out=$1; shift; printf '%s\\0' \"$@\" | xargs -0 -P " + std::to_string(cores) +
+                                   " -n " + std::to_string(share) + " '" + mogrify +
+                                   "' -path \"$out\" -format bmp -define bmp:format=bmp3" + mask;
+        std::vector<std::string> arguments{"/bin/sh", "-c", script, "sh", perCoreOut.toStdString()};
         for (const QString& sprite : sprites)
             arguments.push_back(sprite.toStdString());
         return Timed([&] { return RunProgram(arguments); });
@@ -147,7 +167,7 @@ struct Bench {
         return ok;
     }
 
-    // Every sprite's three masks are the same picture; the first difference is printed.
+    // Every sprite's four masks are the same picture; the first difference is printed.
     bool MasksAgree() const
     {
         for (const QString& sprite : sprites) {
@@ -157,10 +177,15 @@ struct Bench {
                 QImage(QDir(mogrifyOut).filePath(Stem(sprite) + ".bmp")).convertToFormat(QImage::Format_RGB32);
             const QImage looped =
                 QImage(QDir(loopOut).filePath(Stem(sprite) + ".bmp")).convertToFormat(QImage::Format_RGB32);
-            if (ours.isNull() || ours.size() != picture.size() || ours != mogrified || ours != looped) {
-                std::fprintf(stderr, "maskfolder: the masks of %s differ (ours %dx%d%s, mogrify %s, convert %s)\n",
+            const QImage perCore =
+                QImage(QDir(perCoreOut).filePath(Stem(sprite) + ".bmp")).convertToFormat(QImage::Format_RGB32);
+            if (ours.isNull() || ours.size() != picture.size() || ours != mogrified || ours != looped ||
+                ours != perCore) {
+                std::fprintf(stderr,
+                             "maskfolder: the masks of %s differ (ours %dx%d%s, mogrify %s, per core %s, convert %s)\n",
                              qPrintable(sprite), ours.width(), ours.height(), ours.isNull() ? " unreadable" : "",
-                             ours == mogrified ? "same" : "different", ours == looped ? "same" : "different");
+                             ours == mogrified ? "same" : "different", ours == perCore ? "same" : "different",
+                             ours == looped ? "same" : "different");
                 return false;
             }
         }
@@ -194,7 +219,8 @@ int main(int argc, char** argv)
     bench.pictures = dir.filePath("sprites");
     bench.mogrifyOut = dir.filePath("mogrify");
     bench.loopOut = dir.filePath("convert");
-    for (const QString& folder : {bench.pictures, bench.mogrifyOut, bench.loopOut})
+    bench.perCoreOut = dir.filePath("mogrify-per-core");
+    for (const QString& folder : {bench.pictures, bench.mogrifyOut, bench.loopOut, bench.perCoreOut})
         QDir().mkpath(folder);
     bench.sprites = WriteSprites(bench.pictures);
     if (bench.sprites.size() != SpriteCount) {
@@ -202,7 +228,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (!bench.Ours() || !bench.Mogrify() || !bench.ConvertLoop()) {
+    if (!bench.Ours() || !bench.Mogrify() || !bench.MogrifyPerCore() || !bench.ConvertLoop()) {
         std::fprintf(stderr, "maskfolder: a program failed (is ImageMagick installed?)\n");
         return 1;
     }
@@ -213,7 +239,7 @@ int main(int argc, char** argv)
     std::printf("%d sprites, %d x %d to %d x %d, BMP and PNG; all %d masks of each program equal\n", SpriteCount,
                 SmallestSide, SmallestSide, LargestSide, LargestSide, SpriteCount);
 
-    std::vector<double> ours, mogrify, loop;
+    std::vector<double> ours, mogrify, perCore, loop;
     for (int round = 0; round < rounds; ++round) {
         if (!bench.Ours())
             return 1;
@@ -221,18 +247,24 @@ int main(int argc, char** argv)
         if (!bench.Mogrify())
             return 1;
         mogrify.push_back(bench.lastMs);
+        if (!bench.MogrifyPerCore())
+            return 1;
+        perCore.push_back(bench.lastMs);
         if (!bench.ConvertLoop())
             return 1;
         loop.push_back(bench.lastMs);
-        std::printf("round %d: stencilor %.1f ms, mogrify %.1f ms, convert loop %.1f ms\n", round + 1, ours.back(),
-                    mogrify.back(), loop.back());
+        std::printf("round %d: stencilor %.1f ms, mogrify %.1f ms, mogrify per core %.1f ms, convert loop %.1f ms\n",
+                    round + 1, ours.back(), mogrify.back(), perCore.back(), loop.back());
     }
     const double oursMs = Median(ours);
     const double mogrifyMs = Median(mogrify);
+    const double perCoreMs = Median(perCore);
     const double loopMs = Median(loop);
-    const double referenceMs = std::min(mogrifyMs, loopMs);
-    std::printf("medians: stencilor %.1f ms, mogrify %.1f ms, convert loop %.1f ms (reference: %s)\n", oursMs,
-                mogrifyMs, loopMs, mogrifyMs <= loopMs ? "mogrify" : "convert loop");
+    const double referenceMs = std::min({mogrifyMs, perCoreMs, loopMs});
+    std::printf("medians: stencilor %.1f ms, mogrify %.1f ms, mogrify per core %.1f ms, convert loop %.1f ms "
+                "(reference: %s)\n",
+                oursMs, mogrifyMs, perCoreMs, loopMs,
+                referenceMs == mogrifyMs ? "mogrify" : referenceMs == perCoreMs ? "mogrify per core" : "convert loop");
     std::printf("maskfolder: ours %.1f ms, imagemagick %.1f ms, ratio %.3f\n", oursMs, referenceMs,
                 oursMs / referenceMs);
     return 0;
