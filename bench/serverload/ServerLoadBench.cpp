@@ -271,15 +271,19 @@ int main()
         }
     }
     samples = nullptr;
-    const double stormSeconds = Ms(Clock::now() - stormStart) / 1000;
+    const auto stormEnd = Clock::now();
+    const double stormSeconds = Ms(stormEnd - stormStart) / 1000;
+    // A ping still unanswered took at least its age so far: left out, the slowest echoes would not count.
     const double lost = static_cast<double>(probeSent.size());
+    for (const auto& [key, sent] : probeSent)
+        storm.push_back(Ms(stormEnd - sent));
 
     const double x = Percentile99(idle);
     const double y = Percentile99(storm);
     const double worst = storm.empty() ? -1 : *std::max_element(storm.begin(), storm.end());
     std::fprintf(stderr,
                  "serverload: %zu idle and %zu storm echoes; the storm took %.1f s; slowest echo %.1f ms; "
-                 "%.0f pings unanswered at the end\n",
+                 "%.0f pings unanswered at the end (counted with their age then)\n",
                  idle.size(), storm.size(), stormSeconds, worst, lost);
     if (idle.empty() || storm.empty()) {
         std::fprintf(stderr, "serverload: no echoes measured\n");
