@@ -57,8 +57,15 @@ TEST_F(Chat, ATextCannotForgeColoursOrBreakTheLine)
     h.Say(ann, ";~~~");
     h.Say(ann, "-");
     EXPECT_TRUE(h.Take(bob).empty());
-    h.Say(ann, ";" + std::string(298, 'x')); // the longest line a client sends
-    EXPECT_EQ(h.Take(bob).size(), 1u);
+    // The longest lines a client sends reach the others whole.
+    const std::string longest(298, 'x');
+    h.Say(ann, ";" + longest);
+    EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@Ann: " + longest + "~255~255~255~0"}));
+    h.Say(ann, "-" + longest);
+    EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@Ann shouts: " + longest + "~255~255~0~1"}));
+    h.Say(ann, ":" + longest);
+    EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@* Ann " + longest + "~200~160~255~0"}));
+    h.Take(ann);
     h.Say(ann, ";" + std::string(299, 'x')); // longer than any client sends
     EXPECT_TRUE(h.Take(bob).empty());
 }
@@ -79,6 +86,11 @@ TEST_F(Chat, TypedCommandsInAnyLetterCase)
     h.Say(ann, "\\desc Quiet~type.");
     h.Say(bob, "LCK25,25");
     EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@You see Ann.~190~190~190~0", "@Quiettype.~190~190~190~0"}));
+    // \DESC with nothing after it is the command, not an unknown one: it clears the description.
+    h.Say(ann, "\\DESC");
+    EXPECT_TRUE(h.Take(ann).empty());
+    h.Say(bob, "LCK25,25");
+    EXPECT_EQ(h.Take(bob), (std::vector<std::string>{"@You see Ann.~190~190~190~0"}));
 }
 
 TEST(Who, NamesEveryPlayerWholeAlsoWhenNamesAreLong)
@@ -179,6 +191,34 @@ TEST(Arena, ChallengeAndDuelOnTheArenaMapOnly)
     EXPECT_EQ(FindMessage(h.Take(eve), "@"), "@You can only fight other players in the arena.~255~90~90~0");
     EXPECT_EQ(h.game().OnlinePlayer("Fay")->hp, 80);
     (void)fay;
+}
+
+TEST(Arena, APlayerHitWhileSittingIsNotShownStandingWhileStillLocked)
+{
+    Harness h;
+    const ConnId ann = h.LoginAccount(Harness::MakeAccount("Ann", 2, {20, 30})); // index 3, facing south
+    const ConnId bob = h.LoginAccount(Harness::MakeAccount("Bob", 2, {20, 31})); // index 4, right in front
+    const ConnId cy = h.LoginAccount(Harness::MakeAccount("Cy", 2, {30, 30}));   // watching
+    h.Say(bob, "SIT");
+    h.Take(ann);
+    h.Take(bob);
+    h.Take(cy);
+
+    h.Say(ann, "ATT");
+    std::string shown; // the last action the watchers' clients were given for Bob
+    for (const std::string& m : h.Take(cy))
+        if (m.rfind("SCA4,", 0) == 0)
+            shown = m;
+    const auto told = h.Take(bob);
+    // A hit (action 7) plays once and leaves the character standing on every client; a player still held
+    // sitting must then be shown sitting again, or be let stand up.
+    if (shown == "SCA4,7") {
+        EXPECT_EQ(CountMessages(told, "SLK0"), 1) << "shown standing, still locked";
+        h.Say(bob, "MOV4");
+        EXPECT_EQ(h.game().CharacterByName("Bob")->at, (Cell{20, 32}));
+    } else {
+        EXPECT_EQ(shown, "SCA4,9");
+    }
 }
 
 } // namespace

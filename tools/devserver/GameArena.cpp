@@ -118,6 +118,11 @@ void Game::OnAttack(Session& s, std::string_view)
     const Stats theirs = StatsOf(other->acc);
     const int damage = std::max(1, RandomInt(mine.minHit, mine.maxHit) - theirs.def / 2);
     other->acc.hp -= damage;
+    // A blow knocks a sitting player up: every client shows the hit and then the character standing.
+    if (other->sitting) {
+        other->sitting = false;
+        Send(*other, "SLK0");
+    }
     ToMapViewers(c.map, "SCA" + N(target.index) + ",7");
     SendSound(s, world_.sndHit);
     SendSound(*other, world_.sndHit);

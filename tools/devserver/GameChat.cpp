@@ -8,7 +8,8 @@
 namespace veyra::devserver {
 namespace {
 
-constexpr std::size_t MaxChatLength = 250;
+// The most a client's typed line carries after its one prefix character.
+constexpr std::size_t MaxChatLength = MaxCommandLength - 1;
 constexpr std::size_t MaxDescriptionLength = 299;
 
 } // namespace
@@ -62,6 +63,8 @@ void Game::OnTypedCommand(Session& s, std::string_view body)
                       ", defense " + N(st.def) + ".");
     } else if (EqualNoCase(word, "ARENA")) {
         OpenArena(s);
+    } else if (EqualNoCase(word, "DESC")) {
+        OnDescription(s, body.substr(word.size())); // the bare command clears; with a text it is taken above
     } else if (EqualNoCase(word, "HELP")) {
         Notice(s, "Commands: \\WHO, \\STATS, \\ARENA, \\DESC text, \\HELP.");
         Notice(s, "Talk to your map by typing; -text shouts to everyone; :text acts.");
