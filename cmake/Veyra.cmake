@@ -12,7 +12,8 @@ set(VEYRA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/tests/testdata)
 
 if(VEYRA_FUZZ)
   # Everything is instrumented for coverage; only the fuzz programs link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A UBSan report must stop the run and leave its input behind, as a crash does.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(VEYRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
