@@ -42,10 +42,7 @@ inline bool PanelVisible(const QWidget* panelWidget)
 class ClosedListIgnoresWheel : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) != nullptr;
-    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Wheel; }
 };
 
 inline void IgnoreWheelWhileClosed(QComboBox* list)

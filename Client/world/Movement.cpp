@@ -21,22 +21,25 @@ Heading PointerHeading(const World& world, const MoveKeyState& keys)
     // The step whose drawn direction lies nearest to the line from the user's cell to that cell, as the two are
     // drawn: by the numbers alone, the lower diagonal neighbours of an odd column (on the user's own row)
     // would give an upper diagonal, and a pointer far to one side would zigzag.
-    const auto centreY = [](int x, int y) { return double(CellSize) * y - ((x & 1) != 0 ? HalfCell : 0); };
+    const auto drawnY = [](int x, int y) { return double(CellSize) * y - ((x & 1) != 0 ? HalfCell : 0); };
+    const double userY = drawnY(world.UserX, world.UserY);
     const double towardX = double(CellSize) * (cell->X - world.UserX);
-    const double towardY = centreY(cell->X, cell->Y) - centreY(world.UserX, world.UserY);
+    const double towardY = drawnY(cell->X, cell->Y) - userY;
+    if (towardX == 0 && towardY == 0)
+        return 0; // the user's own cell
     Heading best = 0;
     double bestAlong = -1e300;
     for (Heading h = 1; h <= 6; ++h) {
         const WorldPos n = StepPos(h, {world.UserX, world.UserY});
         const double stepX = double(CellSize) * (n.X - world.UserX);
-        const double stepY = centreY(n.X, n.Y) - centreY(world.UserX, world.UserY);
+        const double stepY = drawnY(n.X, n.Y) - userY;
         const double along = (stepX * towardX + stepY * towardY) / std::hypot(stepX, stepY);
         if (along > bestAlong + 1e-9) {
             best = h;
             bestAlong = along;
         }
     }
-    return towardX == 0 && towardY == 0 ? Heading{0} : best;
+    return best;
 }
 
 StepsTaken PollMoveKeys(World& world, const MoveKeyState& keys, std::int16_t& positionRequestCountdown)
